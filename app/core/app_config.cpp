@@ -1,0 +1,62 @@
+#include "app_config.h"
+
+#include "velmora_version.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrl>
+
+namespace velmora {
+
+namespace {
+
+QString valueOf(const QStringList &arguments, QLatin1String prefix)
+{
+    QString value;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(prefix))
+            value = argument.mid(prefix.size());
+    }
+    return value;
+}
+
+} // namespace
+
+AppConfig AppConfig::fromArguments(const QStringList &arguments)
+{
+    AppConfig config;
+    config.platformHost = valueOf(arguments, QLatin1String("--platform-host="));
+    if (config.platformHost.isEmpty())
+        config.platformHost = QStringLiteral(VELMORA_DEFAULT_PLATFORM_HOST);
+    config.developmentCaFile = valueOf(arguments, QLatin1String("--dev-ca="));
+    return config;
+}
+
+QString AppConfig::platformHostName() const
+{
+    QUrl url;
+    url.setAuthority(platformHost);
+    return url.host();
+}
+
+bool trustDevelopmentAuthority(const QString &caFile)
+{
+    QFile file(caFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "development authority not trusted: cannot read" << caFile;
+        return false;
+    }
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(file.readAll());
+    if (certificates.isEmpty()) {
+        qDebug().noquote() << "development authority not trusted: no certificate in" << caFile;
+        return false;
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    return true;
+}
+
+} // namespace velmora

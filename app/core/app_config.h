@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+// The platform host is the program's one setting. Developers point the client at the simulator
+// with --platform-host=127.0.0.1:PORT and make it trust the simulator's authority with
+// --dev-ca=FILE; without them the client talks to the compiled-in host and trusts only the
+// system's certificate authorities.
+struct AppConfig
+{
+    QString platformHost; // host, or host:port
+    QString developmentCaFile;
+
+    static AppConfig fromArguments(const QStringList &arguments);
+
+    // The host name alone, without a port.
+    QString platformHostName() const;
+};
+
+// Adds the development authority to the trusted ones for every TLS connection of the process.
+// Returns false (and says why on the debug output) when the file holds no certificate.
+bool trustDevelopmentAuthority(const QString &caFile);
+
+} // namespace velmora

@@ -1,0 +1,152 @@
+#include "session.h"
+
+#include "preferences.h"
+#include "secure_store.h"
+
+#include <QDebug>
+#include <QRandomGenerator>
+
+namespace velmora {
+
+namespace {
+
+const QString kAuthToken = QStringLiteral("auth_token");
+const QString kRefreshToken = QStringLiteral("refresh_token");
+const QString kUserId = QStringLiteral("user_id");
+const QString kUserName = QStringLiteral("user_name");
+const QString kUserRole = QStringLiteral("user_role");
+const QString kUserEmail = QStringLiteral("user_email");
+const QString kDeviceId = QStringLiteral("device_id");
+
+constexpr int kDeviceIdBytes = 16;
+constexpr int kShortestKeptDeviceId = 16;
+
+} // namespace
+
+Session::Session(Preferences &preferences, SecureStore &secureStore)
+    : m_preferences(preferences)
+    , m_secureStore(secureStore)
+{}
+
+void Session::keychainUnavailable(const QString &why)
+{
+    if (!m_memoryOnly)
+        qDebug().noquote() << "session: keychain unavailable, keeping the session in memory for "
+                              "this run only:"
+                           << why;
+    m_memoryOnly = true;
+}
+
+QCoro::Task<> Session::ensureLoaded()
+{
+    if (m_loaded)
+        co_return;
+    const Tokens loaded = co_await m_load.run([this] { return load(); });
+    if (!m_loaded) {
+        m_tokens = loaded;
+        m_loaded = true;
+    }
+}
+
+QCoro::Task<Session::Tokens> Session::load()
+{
+    Tokens loaded;
+    for (const QString &key : {kAuthToken, kRefreshToken}) {
+        const SecureStore::Result result = co_await m_secureStore.read(key);
+        if (result.ok()) {
+            (key == kAuthToken ? loaded.access : loaded.refresh) = result.value;
+        } else if (result.status != SecureStore::Status::NotFound) {
+            keychainUnavailable(result.error);
+            break;
+        }
+    }
+    co_return loaded;
+}
+
+QCoro::Task<> Session::store(QString key, std::optional<QString> value)
+{
+    if (m_memoryOnly)
+        co_return;
+    const SecureStore::Result result =
+        value ? co_await m_secureStore.write(key, *value) : co_await m_secureStore.remove(key);
+    if (!result.ok())
+        keychainUnavailable(result.error);
+}
+
+QCoro::Task<std::optional<QString>> Session::token()
+{
+    co_await ensureLoaded();
+    co_return m_tokens.access;
+}
+
+QCoro::Task<std::optional<QString>> Session::refreshToken()
+{
+    co_await ensureLoaded();
+    co_return m_tokens.refresh;
+}
+
+QCoro::Task<bool> Session::isLoggedIn()
+{
+    co_await ensureLoaded();
+    co_return m_tokens.access.has_value();
+}
+
+QCoro::Task<SessionUser> Session::user()
+{
+    SessionUser user;
+    user.email = m_preferences.string(kUserEmail);
+    user.id = m_preferences.integer(kUserId);
+    user.name = m_preferences.string(kUserName).value_or(QString());
+    user.role = m_preferences.string(kUserRole).value_or(QString());
+    co_return user;
+}
+
+QString Session::newDeviceId()
+{
+    QString id;
+    id.reserve(kDeviceIdBytes * 2);
+    QRandomGenerator *random = QRandomGenerator::system();
+    for (int i = 0; i < kDeviceIdBytes; ++i)
+        id += QStringLiteral("%1").arg(random->bounded(256), 2, 16, QLatin1Char('0'));
+    return id;
+}
+
+QCoro::Task<QString> Session::deviceId()
+{
+    const std::optional<QString> stored = m_preferences.string(kDeviceId);
+    if (stored && stored->size() >= kShortestKeptDeviceId)
+        co_return *stored;
+    const QString id = newDeviceId();
+    m_preferences.setString(kDeviceId, id);
+    co_return id;
+}
+
+QCoro::Task<> Session::saveTokens(QString token, QString refreshToken)
+{
+    co_await ensureLoaded();
+    m_tokens.access = token;
+    m_tokens.refresh = refreshToken;
+    co_await store(kAuthToken, token);
+    co_await store(kRefreshToken, refreshToken);
+}
+
+QCoro::Task<> Session::saveUser(QString email, qint64 id, QString name, QString role)
+{
+    m_preferences.setString(kUserEmail, email);
+    m_preferences.setInteger(kUserId, id);
+    m_preferences.setString(kUserName, name);
+    m_preferences.setString(kUserRole, role);
+    co_return;
+}
+
+QCoro::Task<> Session::clear()
+{
+    co_await ensureLoaded();
+    m_tokens = {};
+    co_await store(kAuthToken, std::nullopt);
+    co_await store(kRefreshToken, std::nullopt);
+    for (const QString &key : {kUserId, kUserName, kUserRole, kUserEmail})
+        m_preferences.remove(key);
+}
+
+} // namespace velmora

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "single_flight.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+class Preferences;
+class SecureStore;
+
+struct SessionUser
+{
+    std::optional<QString> email;
+    std::optional<qint64> id;
+    QString name; // empty when not stored
+    QString role; // empty when not stored
+};
+
+// The signed-in state of this installation's one user. The two tokens are secrets and live in
+// the secure store; identity and the device identifier live in the preferences. Tokens are read
+// from the keychain once and then served from memory, so a request never waits on it twice.
+// Without a reachable keychain the session lives in memory for this run only.
+class Session
+{
+public:
+    Session(Preferences &preferences, SecureStore &secureStore);
+
+    QCoro::Task<std::optional<QString>> token();
+    QCoro::Task<std::optional<QString>> refreshToken();
+    // True when an access token is stored, whatever its content (an empty one counts).
+    QCoro::Task<bool> isLoggedIn();
+    QCoro::Task<SessionUser> user();
+    QCoro::Task<QString> deviceId();
+
+    QCoro::Task<> saveTokens(QString token, QString refreshToken);
+    QCoro::Task<> saveUser(QString email, qint64 id, QString name, QString role);
+    QCoro::Task<> clear();
+
+    static QString newDeviceId();
+
+private:
+    struct Tokens
+    {
+        std::optional<QString> access;
+        std::optional<QString> refresh;
+    };
+
+    QCoro::Task<> ensureLoaded();
+    QCoro::Task<Tokens> load();
+    QCoro::Task<> store(QString key, std::optional<QString> value);
+    void keychainUnavailable(const QString &why);
+
+    Preferences &m_preferences;
+    SecureStore &m_secureStore;
+    Tokens m_tokens;
+    bool m_loaded = false;
+    SingleFlight<Tokens> m_load;
+    bool m_memoryOnly = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class FlightSignal : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void landed();
+};
+
+// One operation in flight at a time: callers that arrive while it runs wait for the same result
+// instead of starting their own. The slot is empty again once the operation has completed.
+template<typename T> class SingleFlight
+{
+public:
+    bool pending() const { return m_current != nullptr; }
+
+    template<typename Start> QCoro::Task<T> run(Start start)
+    {
+        if (std::shared_ptr<Flight> flight = m_current) {
+            co_await qCoro(&flight->signal, &FlightSignal::landed);
+            if (flight->error)
+                std::rethrow_exception(flight->error);
+            co_return *flight->result;
+        }
+        auto flight = std::make_shared<Flight>();
+        m_current = flight;
+        try {
+            flight->result = co_await start();
+        } catch (...) {
+            flight->error = std::current_exception();
+        }
+        m_current.reset();
+        emit flight->signal.landed();
+        if (flight->error)
+            std::rethrow_exception(flight->error);
+        co_return *flight->result;
+    }
+
+private:
+    struct Flight
+    {
+        FlightSignal signal;
+        std::optional<T> result;
+        std::exception_ptr error;
+    };
+
+    std::shared_ptr<Flight> m_current;
+};
+
+} // namespace velmora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QStringList>
+
+#include <functional>
+
+namespace velmora {
+
+class DesktopCallService;
+class Session;
+
+// The shared browser environment as the start-up sequence sees it.
+class BrowserEnvironment
+{
+public:
+    virtual ~BrowserEnvironment() = default;
+    virtual QCoro::Task<> init() = 0;
+};
+
+struct StartupSteps
+{
+    DesktopCallService &calls;
+    BrowserEnvironment &browser;
+    Session &session;
+    // Builds the application root with its first screen.
+    std::function<void(bool signedIn)> mount;
+};
+
+// The start-up sequence: every step completes before the next one starts.
+QCoro::Task<> runStartup(StartupSteps steps, QStringList arguments);
+
+} // namespace velmora

@@ -1,0 +1,45 @@
+#include "main.h"
+
+#include "desktop_call_service.h"
+#include "session.h"
+#include "startup.h"
+#include "velmora_app.h"
+#include "webview_env.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace velmora {
+
+Application::Application(PlatformServices services, AppConfig config, QWidget *hostWindow)
+    : m_services(services)
+    , m_config(std::move(config))
+    , m_hostWindow(hostWindow)
+    , m_session(std::make_unique<Session>(*services.preferences, *services.secureStore))
+    , m_calls(std::make_unique<DesktopCallService>(*services.window, *services.preferences))
+    , m_webViewEnv(std::make_unique<WebViewEnv>(*services.knownFolders))
+{}
+
+Application::~Application() = default;
+
+QCoro::Task<> Application::main(QStringList arguments)
+{
+    co_await runStartup(
+        StartupSteps{*m_calls, *m_webViewEnv, *m_session, [this](bool in) { mount(in); }},
+        arguments);
+}
+
+void Application::mount(bool signedIn)
+{
+    if (!m_hostWindow)
+        return;
+    m_root = new VelmoraApp(signedIn, m_hostWindow);
+    if (!m_hostWindow->layout()) {
+        auto *layout = new QVBoxLayout(m_hostWindow);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    m_hostWindow->layout()->addWidget(m_root);
+    emit mounted(signedIn);
+}
+
+} // namespace velmora

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app_config.h"
+#include "platform_services.h"
+#include "velmora_app.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace velmora {
+
+class DesktopCallService;
+class Session;
+class WebViewEnv;
+
+// The composition root: owns the application's services, runs the start-up sequence and mounts
+// the application root into the host's window.
+class Application : public QObject
+{
+    Q_OBJECT
+
+public:
+    Application(PlatformServices services, AppConfig config, QWidget *hostWindow);
+    ~Application() override;
+
+    // The application's entry point; completes once the root has been mounted.
+    QCoro::Task<> main(QStringList arguments);
+
+    Session &session() { return *m_session; }
+    VelmoraApp *root() const { return m_root; }
+
+signals:
+    void mounted(bool signedIn);
+
+private:
+    void mount(bool signedIn);
+
+    PlatformServices m_services;
+    AppConfig m_config;
+    QPointer<QWidget> m_hostWindow;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<DesktopCallService> m_calls;
+    std::unique_ptr<WebViewEnv> m_webViewEnv;
+    QPointer<VelmoraApp> m_root;
+};
+
+} // namespace velmora

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QWidget>
+
+namespace velmora {
+
+// Stands in for a screen whose work has not landed yet, and says so.
+class PlaceholderScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PlaceholderScreen(const QString &screenName, const QString &title, QWidget *parent = nullptr);
+};
+
+} // namespace velmora

@@ -1,0 +1,133 @@
+// The program the user starts: one instance per user session, the main window, the platform
+// services, and the application inside the window.
+
+#include "main.h"
+#include "main_window.h"
+#include "single_instance.h"
+#include "startup_log.h"
+
+#include "build_app_version.h"
+#include "keychain_secure_store.h"
+#include "settings_preferences.h"
+#include "standard_known_folders.h"
+#include "velmora_version.h"
+#include "widget_window_service.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+Q_LOGGING_CATEGORY(startupLog, "velmora.startup", QtWarningMsg)
+
+namespace {
+
+bool g_uiStarted = false;
+QtMessageHandler g_defaultHandler = nullptr;
+
+// A fatal message before the window is up (no display, no platform plugin) means the UI cannot
+// start: leave with exit code 1 rather than an abort.
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg && !g_uiStarted) {
+        std::fprintf(stderr, "velmora: the window cannot start: %s\n", qPrintable(message));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    g_defaultHandler(type, context, message);
+}
+
+bool rawCommandLineHolds(int argc, char **argv, const char *text)
+{
+    QByteArray line;
+    for (int i = 0; i < argc; ++i) {
+        if (i)
+            line += ' ';
+        line += argv[i];
+    }
+    return line.contains(text);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const qint64 processStart = QDateTime::currentMSecsSinceEpoch();
+    g_defaultHandler = qInstallMessageHandler(messageHandler);
+
+    // The browser engine shares GL contexts with the widgets; it must be said before the
+    // application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("vel_mora"));
+
+    velmora::SingleInstance instance(QStringLiteral(VELMORA_APP_ID));
+    if (!instance.claim()) {
+        // Another instance runs: bring it forward (it ignores us while it has no window yet).
+        instance.askFirstToActivate();
+        return 0;
+    }
+
+    const bool hiddenStart = rawCommandLineHolds(argc, argv, "--hidden");
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const velmora::AppConfig config = velmora::AppConfig::fromArguments(arguments);
+    if (!config.developmentCaFile.isEmpty())
+        velmora::trustDevelopmentAuthority(config.developmentCaFile);
+
+    auto *window = new velmora::MainWindow;
+    window->setGeometry(10, 10, 1200, 800);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    g_uiStarted = true;
+
+    velmora::SettingsPreferences preferences;
+    velmora::KeychainSecureStore secureStore(QStringLiteral("Velmora"));
+    velmora::StandardKnownFolders knownFolders;
+    velmora::BuildAppVersion appVersion;
+    velmora::WidgetWindowService windowService(window);
+
+    velmora::PlatformServices services;
+    velmora::ServiceRegistrar registrar(services);
+    registrar.add<velmora::SecureStore>("secure store", &velmora::PlatformServices::secureStore,
+                                        [&] { return &secureStore; });
+    registrar.add<velmora::AppVersion>("app version", &velmora::PlatformServices::appVersion,
+                                       [&] { return &appVersion; });
+    registrar.add<velmora::KnownFolders>("known folders", &velmora::PlatformServices::knownFolders,
+                                         [&] { return &knownFolders; });
+    registrar.add<velmora::Preferences>("preferences", &velmora::PlatformServices::preferences,
+                                        [&] { return &preferences; });
+    registrar.add<velmora::WindowService>("window", &velmora::PlatformServices::window,
+                                          [&] { return &windowService; });
+    if (!services.secureStore || !services.preferences || !services.knownFolders ||
+        !services.window) {
+        return 1;
+    }
+
+    QObject::connect(&instance, &velmora::SingleInstance::activationRequested, &windowService,
+                     &velmora::WidgetWindowService::bringToFront);
+    instance.listen();
+
+    velmora::Application app(services, config, window);
+    QObject::connect(&app, &velmora::Application::mounted, window, [&](bool signedIn) {
+        qCDebug(startupLog) << "mounted, signed in:" << signedIn
+                            << "- the host shows the window:" << !hiddenStart;
+        windowService.openShowGate();
+        if (!hiddenStart)
+            windowService.show();
+    });
+    QObject::connect(window, &velmora::MainWindow::firstFramePainted, window, [processStart] {
+        qCDebug(startupLog).noquote()
+            << "first frame at" << QDateTime::currentMSecsSinceEpoch() << "ms, after"
+            << QDateTime::currentMSecsSinceEpoch() - processStart << "ms";
+    });
+    // The window is destroyed when the application quits; the process follows.
+    QObject::connect(window, &QObject::destroyed, &application, &QCoreApplication::quit);
+
+    app.main(arguments);
+    return application.exec();
+}

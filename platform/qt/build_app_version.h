@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app_version.h"
+
+namespace velmora {
+
+// The version the build was made with.
+class BuildAppVersion final : public AppVersion
+{
+public:
+    QString version() const override;
+    int buildNumber() const override;
+};
+
+} // namespace velmora

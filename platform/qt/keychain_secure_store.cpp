@@ -1,0 +1,84 @@
+#include "keychain_secure_store.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+#include <qt6keychain/keychain.h>
+
+namespace velmora {
+
+namespace {
+
+SecureStore::Result resultOf(const QKeychain::Job &job)
+{
+    using Status = SecureStore::Status;
+    switch (job.error()) {
+    case QKeychain::NoError:
+        return {Status::Ok, {}, {}};
+    case QKeychain::EntryNotFound:
+        return {Status::NotFound, {}, {}};
+    case QKeychain::NoBackendAvailable:
+        return {Status::Unavailable, {}, job.errorString()};
+    default:
+        return {Status::Failed, {}, job.errorString()};
+    }
+}
+
+// Runs a started job to its end or to the time limit. A job that is still running then is left
+// to finish and delete itself; its answer is ignored.
+QCoro::Task<SecureStore::Result> finish(QKeychain::Job *job, std::chrono::milliseconds timeout)
+{
+    QPointer<QKeychain::Job> guard(job);
+    job->setAutoDelete(true);
+    job->start();
+    const auto done = co_await qCoro(job, &QKeychain::Job::finished, timeout);
+    if (!done) {
+        co_return SecureStore::Result{SecureStore::Status::Unavailable,
+                                      {},
+                                      QStringLiteral("the keychain did not answer in time")};
+    }
+    if (!guard)
+        co_return SecureStore::Result{SecureStore::Status::Failed, {}, QStringLiteral("lost job")};
+    SecureStore::Result result = resultOf(*job);
+    if (result.ok()) {
+        if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(job))
+            result.value = reader->textData();
+    }
+    co_return result;
+}
+
+} // namespace
+
+KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)
+    : m_service(std::move(service))
+    , m_timeout(timeout)
+{}
+
+QCoro::Task<SecureStore::Result> KeychainSecureStore::read(QString key)
+{
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    co_return co_await finish(job, m_timeout);
+}
+
+QCoro::Task<SecureStore::Result> KeychainSecureStore::write(QString key, QString value)
+{
+    auto *job = new QKeychain::WritePasswordJob(m_service);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->setTextData(value);
+    co_return co_await finish(job, m_timeout);
+}
+
+QCoro::Task<SecureStore::Result> KeychainSecureStore::remove(QString key)
+{
+    auto *job = new QKeychain::DeletePasswordJob(m_service);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    Result result = co_await finish(job, m_timeout);
+    if (result.status == Status::NotFound)
+        result.status = Status::Ok;
+    co_return result;
+}
+
+} // namespace velmora

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "known_folders.h"
+
+namespace velmora {
+
+class StandardKnownFolders final : public KnownFolders
+{
+public:
+    QString applicationSupport() const override;
+    QString temporary() const override;
+};
+
+} // namespace velmora

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "window_service.h"
+
+#include <QStringList>
+
+namespace velmora::test {
+
+// Records what the application asks of the window, in order.
+class RecordingWindowService final : public WindowService
+{
+public:
+    QStringList *log = nullptr;
+    Options lastOptions;
+    bool visible = false;
+    bool minimized = false;
+    bool preventClose = false;
+
+    explicit RecordingWindowService(QStringList *sharedLog)
+        : log(sharedLog)
+    {}
+
+    void applyOptions(const Options &options) override
+    {
+        lastOptions = options;
+        note(QStringLiteral("window.options"));
+    }
+    void show() override
+    {
+        visible = true;
+        note(QStringLiteral("window.show"));
+    }
+    void hide() override
+    {
+        visible = false;
+        note(QStringLiteral("window.hide"));
+    }
+    void focus() override { note(QStringLiteral("window.focus")); }
+    void restore() override
+    {
+        minimized = false;
+        note(QStringLiteral("window.restore"));
+    }
+    bool isVisible() const override { return visible; }
+    bool isFocused() const override { return visible; }
+    bool isMinimized() const override { return minimized; }
+    void setAlwaysOnTop(bool) override { note(QStringLiteral("window.on_top")); }
+    void setPreventClose(bool on) override
+    {
+        preventClose = on;
+        note(QStringLiteral("window.prevent_close"));
+    }
+    void destroy() override { note(QStringLiteral("window.destroy")); }
+
+private:
+    void note(const QString &entry)
+    {
+        if (log)
+            log->append(entry);
+    }
+};
+
+} // namespace velmora::test

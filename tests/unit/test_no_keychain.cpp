@@ -1,0 +1,53 @@
+#include "keychain_secure_store.h"
+#include "session.h"
+#include "settings_preferences.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+
+// Runs with no reachable session bus: the keychain must answer, not hang, and the session must
+// still work for this run without writing secrets anywhere else.
+class NoKeychainTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void storeReportsUnavailable()
+    {
+        KeychainSecureStore store(QStringLiteral("velmora-test-nobus"), std::chrono::seconds(5));
+        const auto result = QCoro::waitFor(store.read(QStringLiteral("k")));
+        QVERIFY2(result.status == SecureStore::Status::Unavailable ||
+                     result.status == SecureStore::Status::Failed,
+                 qPrintable(result.error));
+        QVERIFY(!result.error.isEmpty());
+    }
+
+    void sessionLivesInMemory()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("prefs.ini"));
+        SettingsPreferences preferences(ini);
+        KeychainSecureStore store(QStringLiteral("velmora-test-nobus"), std::chrono::seconds(5));
+        Session session(preferences, store);
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral("keychain unavailable")));
+        QVERIFY(!QCoro::waitFor(session.isLoggedIn()));
+        QCoro::waitFor(session.saveTokens(QStringLiteral("tok"), QStringLiteral("ref")));
+        QVERIFY(QCoro::waitFor(session.isLoggedIn()));
+        QCOMPARE(QCoro::waitFor(session.token()), QStringLiteral("tok"));
+
+        QFile file(ini);
+        if (file.open(QIODevice::ReadOnly))
+            QVERIFY(!file.readAll().contains("tok"));
+        // A later run starts signed out: nothing was kept.
+        Session later(preferences, store);
+        QVERIFY(!QCoro::waitFor(later.isLoggedIn()));
+    }
+};
+
+QTEST_GUILESS_MAIN(NoKeychainTest)
+#include "test_no_keychain.moc"

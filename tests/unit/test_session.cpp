@@ -1,0 +1,148 @@
+#include "keychain_secure_store.h"
+#include "recording_secure_store.h"
+#include "session.h"
+#include "settings_preferences.h"
+#include "test_keychain.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+
+// The session against the real keychain of the test's D-Bus session and a real settings file.
+class SessionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_iniPath = m_dir->filePath(QStringLiteral("prefs.ini"));
+        m_preferences = std::make_unique<SettingsPreferences>(m_iniPath);
+        m_keychain = std::make_unique<KeychainSecureStore>(test::uniqueKeychainService());
+        m_log.clear();
+        m_store = std::make_unique<test::RecordingSecureStore>(*m_keychain, &m_log);
+    }
+
+    void cleanup()
+    {
+        Session session(*m_preferences, *m_keychain);
+        QCoro::waitFor(session.clear());
+    }
+
+    void deviceIdIsCreatedOnceAndKept()
+    {
+        const QString first = QCoro::waitFor(newSession().deviceId());
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(first).hasMatch());
+        QCOMPARE(QCoro::waitFor(newSession().deviceId()), first);
+        QCOMPARE(m_preferences->string(QStringLiteral("device_id")), first);
+    }
+
+    void storedDeviceIdIsKeptFromSixteenCharacters_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("15 characters") << QStringLiteral("abcdefghijklmno") << false;
+        QTest::newRow("16 characters, any form") << QStringLiteral("NOT HEX, 16 chr!") << true;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void storedDeviceIdIsKeptFromSixteenCharacters()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, kept);
+        m_preferences->setString(QStringLiteral("device_id"), stored);
+        const QString id = QCoro::waitFor(newSession().deviceId());
+        if (kept) {
+            QCOMPARE(id, stored);
+        } else {
+            QCOMPARE(id.size(), 32);
+            QCOMPARE(m_preferences->string(QStringLiteral("device_id")), id);
+        }
+    }
+
+    void tokensLiveInTheKeychainNotInThePreferences()
+    {
+        Session session = newSession();
+        QCoro::waitFor(
+            session.saveTokens(QStringLiteral("access-secret"), QStringLiteral("refresh-secret")));
+        QCoro::waitFor(session.saveUser(QStringLiteral("Ana@Velmora.test"), 42,
+                                        QStringLiteral("Ana"), QStringLiteral("PATHFINDER")));
+
+        QFile ini(m_iniPath);
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray contents = ini.readAll();
+        QVERIFY(!contents.contains("secret"));
+        QVERIFY(!contents.contains("auth_token"));
+
+        // A new run reads them back from the keychain.
+        Session later = newSession();
+        QCOMPARE(QCoro::waitFor(later.token()), QStringLiteral("access-secret"));
+        QCOMPARE(QCoro::waitFor(later.refreshToken()), QStringLiteral("refresh-secret"));
+        const SessionUser user = QCoro::waitFor(later.user());
+        QCOMPARE(user.email, QStringLiteral("Ana@Velmora.test"));
+        QCOMPARE(user.id, 42);
+        QCOMPARE(user.name, QStringLiteral("Ana"));
+        QCOMPARE(user.role, QStringLiteral("PATHFINDER"));
+    }
+
+    void keychainIsReadOnceThenServedFromMemory()
+    {
+        Session session = newSession();
+        QCoro::waitFor(session.saveTokens(QStringLiteral("a"), QStringLiteral("r")));
+        Session later = newSession();
+        m_log.clear();
+        // Several callers at once share one read.
+        auto first = later.token();
+        auto second = later.isLoggedIn();
+        QCOMPARE(QCoro::waitFor(first), QStringLiteral("a"));
+        QVERIFY(QCoro::waitFor(second));
+        QCOMPARE(QCoro::waitFor(later.refreshToken()), QStringLiteral("r"));
+        QCOMPARE(m_log, QStringList({QStringLiteral("secure.read auth_token"),
+                                     QStringLiteral("secure.read refresh_token")}));
+    }
+
+    void emptyStoredTokenCountsAsSignedIn()
+    {
+        QCoro::waitFor(newSession().saveTokens(QString(), QString()));
+        QVERIFY(QCoro::waitFor(newSession().isLoggedIn()));
+    }
+
+    void clearForgetsTheUserButKeepsTheDevice()
+    {
+        Session session = newSession();
+        const QString device = QCoro::waitFor(session.deviceId());
+        QCoro::waitFor(session.saveTokens(QStringLiteral("a"), QStringLiteral("r")));
+        QCoro::waitFor(session.saveUser(QStringLiteral("x@y.z"), 7, QStringLiteral("X"),
+                                        QStringLiteral("PARENT")));
+        QCoro::waitFor(session.clear());
+
+        Session fresh = newSession();
+        for (Session *reader : {&session, &fresh}) {
+            QVERIFY(!QCoro::waitFor(reader->isLoggedIn()));
+            QCOMPARE(QCoro::waitFor(reader->refreshToken()), std::nullopt);
+            const SessionUser user = QCoro::waitFor(reader->user());
+            QCOMPARE(user.email, std::nullopt);
+            QCOMPARE(user.id, std::nullopt);
+            QCOMPARE(user.name, QString());
+            QCOMPARE(user.role, QString());
+            QCOMPARE(QCoro::waitFor(reader->deviceId()), device);
+        }
+    }
+
+private:
+    Session newSession() { return Session(*m_preferences, *m_store); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_iniPath;
+    std::unique_ptr<SettingsPreferences> m_preferences;
+    std::unique_ptr<KeychainSecureStore> m_keychain;
+    std::unique_ptr<test::RecordingSecureStore> m_store;
+    QStringList m_log;
+};
+
+QTEST_GUILESS_MAIN(SessionTest)
+#include "test_session.moc"

@@ -1,0 +1,130 @@
+#include "desktop_call_service.h"
+#include "keychain_secure_store.h"
+#include "recording_secure_store.h"
+#include "recording_window_service.h"
+#include "session.h"
+#include "settings_preferences.h"
+#include "startup.h"
+#include "test_keychain.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+
+class RecordingBrowser final : public BrowserEnvironment
+{
+public:
+    explicit RecordingBrowser(QStringList *log)
+        : m_log(log)
+    {}
+    QCoro::Task<> init() override
+    {
+        m_log->append(QStringLiteral("browser.init"));
+        co_return;
+    }
+
+private:
+    QStringList *m_log;
+};
+
+} // namespace
+
+// The start-up sequence as the platform services see it.
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stepsRunInOrder_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList windowSteps = {
+            QStringLiteral("window.options"), QStringLiteral("window.show"),
+            QStringLiteral("window.focus"), QStringLiteral("window.prevent_close")};
+        const QStringList rest = {QStringLiteral("browser.init"),
+                                  QStringLiteral("secure.read auth_token"),
+                                  QStringLiteral("secure.read refresh_token")};
+        QTest::newRow("signed out")
+            << QStringList() << false << windowSteps + rest + QStringList{"mount false"};
+        QTest::newRow("signed in")
+            << QStringList() << true << windowSteps + rest + QStringList{"mount true"};
+        QTest::newRow("hidden start")
+            << QStringList{QStringLiteral("--platform-host=x"), QStringLiteral("--hidden")} << false
+            << QStringList{QStringLiteral("window.options"),
+                           QStringLiteral("window.prevent_close")} +
+                   rest + QStringList{"mount false"};
+        // Only an argument equal to the switch hides the window.
+        QTest::newRow("switch inside another argument")
+            << QStringList{QStringLiteral("--hidden-not")} << false
+            << windowSteps + rest + QStringList{"mount false"};
+    }
+
+    void stepsRunInOrder()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, signedIn);
+        QFETCH(QStringList, expected);
+
+        QTemporaryDir dir;
+        SettingsPreferences preferences(dir.filePath(QStringLiteral("prefs.ini")));
+        KeychainSecureStore keychain(test::uniqueKeychainService());
+        if (signedIn) {
+            Session writer(preferences, keychain);
+            QCoro::waitFor(writer.saveTokens(QStringLiteral("t"), QStringLiteral("r")));
+        }
+
+        QStringList log;
+        test::RecordingWindowService window(&log);
+        test::RecordingSecureStore store(keychain, &log);
+        RecordingBrowser browser(&log);
+        Session session(preferences, store);
+        DesktopCallService calls(window, preferences);
+        bool deviceExistedAtMount = false;
+        QCoro::waitFor(runStartup(
+            StartupSteps{calls, browser, session,
+                         [&](bool in) {
+                             deviceExistedAtMount = preferences.contains("device_id");
+                             log.append(QStringLiteral("mount ") + (in ? "true" : "false"));
+                         }},
+            arguments));
+        QCOMPARE(log, expected);
+        QVERIFY(deviceExistedAtMount);
+        QCOMPARE(window.lastOptions.size, QSize(1200, 800));
+        QCOMPARE(window.lastOptions.minimumSize, QSize(420, 560));
+        QVERIFY(window.lastOptions.centre);
+        QCOMPARE(window.lastOptions.title, QStringLiteral("Velmora"));
+        QVERIFY(window.preventClose);
+        if (signedIn)
+            QCoro::waitFor(session.clear());
+    }
+
+    void closingHidesAndArmsTheHintOnce()
+    {
+        QTemporaryDir dir;
+        SettingsPreferences preferences(dir.filePath(QStringLiteral("prefs.ini")));
+        QStringList log;
+        test::RecordingWindowService window(&log);
+        DesktopCallService calls(window, preferences);
+        QCoro::waitFor(calls.initWindow({}));
+
+        emit window.closeRequested();
+        QTRY_VERIFY(!window.visible);
+        QVERIFY(calls.hintPending());
+        QCOMPARE(preferences.boolean(QStringLiteral("win_hide_hint_shown")), true);
+
+        // After a restart the hint is never armed again.
+        DesktopCallService later(window, preferences);
+        QCoro::waitFor(later.initWindow({}));
+        emit window.closeRequested();
+        QTRY_VERIFY(!window.visible);
+        QVERIFY(!later.hintPending());
+    }
+};
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "test_startup.moc"
