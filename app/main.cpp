@@ -24,9 +24,9 @@ Application::~Application() = default;
 
 QCoro::Task<> Application::main(QStringList arguments)
 {
-    co_await runStartup(
-        StartupSteps{*m_calls, *m_webViewEnv, *m_session, [this](bool in) { mount(in); }},
-        arguments);
+    const StartupSteps steps{*m_calls, *m_webViewEnv, *m_session,
+                             [this](bool in) { mount(in); }};
+    co_await runStartup(steps, arguments);
 }
 
 void Application::mount(bool signedIn)

@@ -67,6 +67,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vel_mora"));
 
+    qCDebug(startupLog) << "application object after"
+                        << QDateTime::currentMSecsSinceEpoch() - processStart << "ms";
     velmora::SingleInstance instance(QStringLiteral(VELMORA_APP_ID));
     if (!instance.claim()) {
         // Another instance runs: bring it forward (it ignores us while it has no window yet).
@@ -114,7 +116,8 @@ int main(int argc, char **argv)
 
     velmora::Application app(services, config, window);
     QObject::connect(&app, &velmora::Application::mounted, window, [&](bool signedIn) {
-        qCDebug(startupLog) << "mounted, signed in:" << signedIn
+        qCDebug(startupLog) << "mounted after" << QDateTime::currentMSecsSinceEpoch() - processStart
+                            << "ms, signed in:" << signedIn
                             << "- the host shows the window:" << !hiddenStart;
         windowService.openShowGate();
         if (!hiddenStart)

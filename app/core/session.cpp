@@ -41,7 +41,8 @@ QCoro::Task<> Session::ensureLoaded()
 {
     if (m_loaded)
         co_return;
-    const Tokens loaded = co_await m_load.run([this] { return load(); });
+    const auto start = [this] { return load(); };
+    const Tokens loaded = co_await m_load.run(start);
     if (!m_loaded) {
         m_tokens = loaded;
         m_loaded = true;
@@ -67,8 +68,11 @@ QCoro::Task<> Session::store(QString key, std::optional<QString> value)
 {
     if (m_memoryOnly)
         co_return;
-    const SecureStore::Result result =
-        value ? co_await m_secureStore.write(key, *value) : co_await m_secureStore.remove(key);
+    SecureStore::Result result;
+    if (value)
+        result = co_await m_secureStore.write(key, *value);
+    else
+        result = co_await m_secureStore.remove(key);
     if (!result.ok())
         keychainUnavailable(result.error);
 }
@@ -76,13 +80,14 @@ QCoro::Task<> Session::store(QString key, std::optional<QString> value)
 QCoro::Task<std::optional<QString>> Session::token()
 {
     co_await ensureLoaded();
-    co_return m_tokens.access;
+    // A copy: QCoro moves from any non-const lvalue handed to co_return.
+    co_return std::optional<QString>(m_tokens.access);
 }
 
 QCoro::Task<std::optional<QString>> Session::refreshToken()
 {
     co_await ensureLoaded();
-    co_return m_tokens.refresh;
+    co_return std::optional<QString>(m_tokens.refresh);
 }
 
 QCoro::Task<bool> Session::isLoggedIn()
@@ -126,8 +131,10 @@ QCoro::Task<> Session::saveTokens(QString token, QString refreshToken)
     co_await ensureLoaded();
     m_tokens.access = token;
     m_tokens.refresh = refreshToken;
-    co_await store(kAuthToken, token);
-    co_await store(kRefreshToken, refreshToken);
+    const std::optional<QString> access = token;
+    const std::optional<QString> refresh = refreshToken;
+    co_await store(kAuthToken, access);
+    co_await store(kRefreshToken, refresh);
 }
 
 QCoro::Task<> Session::saveUser(QString email, qint64 id, QString name, QString role)
@@ -143,8 +150,9 @@ QCoro::Task<> Session::clear()
 {
     co_await ensureLoaded();
     m_tokens = {};
-    co_await store(kAuthToken, std::nullopt);
-    co_await store(kRefreshToken, std::nullopt);
+    const std::optional<QString> none;
+    co_await store(kAuthToken, none);
+    co_await store(kRefreshToken, none);
     for (const QString &key : {kUserId, kUserName, kUserRole, kUserEmail})
         m_preferences.remove(key);
 }

@@ -31,7 +31,8 @@ public:
             co_await qCoro(&flight->signal, &FlightSignal::landed);
             if (flight->error)
                 std::rethrow_exception(flight->error);
-            co_return *flight->result;
+            // A copy for each caller: QCoro moves from a non-const lvalue given to co_return.
+            co_return T(*flight->result);
         }
         auto flight = std::make_shared<Flight>();
         m_current = flight;
@@ -44,7 +45,7 @@ public:
         emit flight->signal.landed();
         if (flight->error)
             std::rethrow_exception(flight->error);
-        co_return *flight->result;
+        co_return T(*flight->result);
     }
 
 private:

@@ -1,7 +1,6 @@
 #include "keychain_secure_store.h"
 
 #include <QCoro/QCoroSignal>
-#include <QPointer>
 #include <qt6keychain/keychain.h>
 
 namespace velmora {

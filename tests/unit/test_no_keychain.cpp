@@ -1,6 +1,11 @@
+#include "accounts.h"
+#include "api_client.h"
+#include "app_config.h"
 #include "keychain_secure_store.h"
 #include "session.h"
 #include "settings_preferences.h"
+
+#include "sim/platform_simulator.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -46,6 +51,27 @@ private slots:
         // A later run starts signed out: nothing was kept.
         Session later(preferences, store);
         QVERIFY(!QCoro::waitFor(later.isLoggedIn()));
+    }
+
+    void signInWorksForThisRunAndRemembersNothing()
+    {
+        QTemporaryDir dir;
+        sim::PlatformSimulator simulator;
+        QVERIFY(simulator.start(dir.filePath(QStringLiteral("sim"))));
+        QVERIFY(trustDevelopmentAuthority(simulator.caCertificatePath()));
+        const sim::Account &child = simulator.accounts().first();
+
+        SettingsPreferences preferences(dir.filePath(QStringLiteral("prefs.ini")));
+        KeychainSecureStore store(QStringLiteral("velmora-test-nobus"), std::chrono::seconds(5));
+        Session session(preferences, store);
+        Accounts accounts(store, session);
+        ApiClient client(QStringLiteral("127.0.0.1:%1").arg(simulator.port()), session, accounts);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("keychain")));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("not remembered")));
+        QCOMPARE(QCoro::waitFor(client.login(child.email, child.password)), std::nullopt);
+        QVERIFY(QCoro::waitFor(session.isLoggedIn()));
+        QVERIFY(ApiClient::succeeded(QCoro::waitFor(client.get(QStringLiteral("me/home")))));
+        QVERIFY(QCoro::waitFor(accounts.all()).isEmpty());
     }
 };
 

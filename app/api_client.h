@@ -1,0 +1,98 @@
+#pragma once
+
+#include "json_text.h"
+#include "single_flight.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace velmora {
+
+class Accounts;
+class Session;
+
+// Where code outside any screen sends the user back to the login screen. The widget side
+// implements it on the screen stack.
+class LoginRedirect
+{
+public:
+    virtual ~LoginRedirect() = default;
+    // Replaces the whole screen stack, when there is one, with the login screen and the notice.
+    virtual void replaceAllWithLogin(const QString &notice) = 0;
+};
+
+// The only way the application talks to the platform's JSON interface. Every request completes
+// with an envelope (a JSON object), never with an error; an expired access token is renewed
+// without the caller noticing.
+class ApiClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Params = QList<QPair<QString, QString>>;
+    using Envelope = QJsonObject;
+
+    static constexpr auto kBasePath = "/MOBILE%20APP/ZELK%20APP/api/v1/";
+    static constexpr std::chrono::milliseconds kDefaultTimeout = std::chrono::seconds(15);
+
+    ApiClient(QString platformHost, Session &session, Accounts &accounts,
+              QObject *parent = nullptr);
+    ~ApiClient() override;
+
+    QCoro::Task<Envelope> get(QString route, Params params = {});
+    QCoro::Task<Envelope> post(QString route, OrderedJson body = {}, bool retryAuth = true);
+    // None when signed in; otherwise the message to show.
+    QCoro::Task<std::optional<QString>> login(QString email, QString password,
+                                              bool remember = true);
+
+    QUrl uri(const QString &route, const Params &params = {}) const;
+    QString platformHost() const { return m_host; }
+
+    void setLoginRedirect(LoginRedirect *redirect) { m_loginRedirect = redirect; }
+    // Tests shorten the bound on each attempt.
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
+    static Envelope decode(int status, const QByteArray &body);
+    static bool succeeded(const Envelope &envelope);
+
+private:
+    struct Answer
+    {
+        enum class Outcome { Answered, TimedOut, Failed } outcome = Outcome::Failed;
+        int status = 0;
+        QByteArray body;
+    };
+    using RequestBuilder = std::function<QCoro::Task<QNetworkRequest>()>;
+
+    QCoro::Task<Envelope> send(RequestBuilder build, QByteArray verb, QByteArray body,
+                               bool retryAuth);
+    QCoro::Task<Answer> attempt(QNetworkRequest request, QByteArray verb, QByteArray body);
+    QCoro::Task<QNetworkRequest> authorisedRequest(QUrl url);
+    QCoro::Task<std::optional<QString>> signIn(QString email, QString password, bool remember);
+    QCoro::Task<bool> refresh();
+    QCoro::Task<bool> doRefresh();
+    QCoro::Task<bool> silentRelogin();
+    QCoro::Task<bool> doSilentRelogin();
+    QCoro::Task<> forceLogin();
+
+    QString m_host;
+    Session &m_session;
+    Accounts &m_accounts;
+    QNetworkAccessManager *m_network;
+    LoginRedirect *m_loginRedirect = nullptr;
+    std::chrono::milliseconds m_timeout = kDefaultTimeout;
+    SingleFlight<bool> m_pendingRefresh;
+    SingleFlight<bool> m_pendingRelogin;
+    bool m_forcing = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,26 @@
+#include "json_text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace velmora {
+
+QByteArray jsonText(const QJsonValue &value)
+{
+    // QJsonDocument only writes arrays and objects: wrap the value and cut the brackets off.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+QByteArray orderedObjectText(const OrderedJson &object)
+{
+    QByteArray text = "{";
+    for (qsizetype i = 0; i < object.size(); ++i) {
+        if (i)
+            text += ',';
+        text += jsonText(object[i].first) + ':' + jsonText(object[i].second);
+    }
+    return text + '}';
+}
+
+} // namespace velmora

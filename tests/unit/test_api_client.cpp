@@ -1,0 +1,348 @@
+#include "accounts.h"
+#include "api_client.h"
+#include "app_config.h"
+#include "keychain_secure_store.h"
+#include "session.h"
+#include "settings_preferences.h"
+#include "test_keychain.h"
+
+#include "sim/platform_simulator.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+using Envelope = ApiClient::Envelope;
+
+namespace {
+
+const QString kChild = QStringLiteral("maria.popescu@velmora.test");
+
+class RecordingRedirect final : public LoginRedirect
+{
+public:
+    QStringList notices;
+    void replaceAllWithLogin(const QString &notice) override { notices.append(notice); }
+};
+
+QString headerOf(const sim::RecordedRequest &request, const QByteArray &name)
+{
+    for (const auto &[key, value] : request.headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(value);
+    }
+    return QStringLiteral("<absent>");
+}
+
+} // namespace
+
+// The client against the platform simulator over HTTPS, with the real keychain.
+class ApiClientTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_simDir.isValid());
+        QVERIFY2(m_sim.start(m_simDir.path()), qPrintable(m_sim.errorString()));
+        QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
+        const sim::Account *child = m_sim.auth().accountByEmail(kChild);
+        QVERIFY2(child, "the simulator has no demo child under that address");
+        m_childPassword = child->password;
+    }
+
+    void init()
+    {
+        m_sim.reset();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_preferences =
+            std::make_unique<SettingsPreferences>(m_dir->filePath(QStringLiteral("prefs.ini")));
+        m_keychain = std::make_unique<KeychainSecureStore>(test::uniqueKeychainService());
+        m_session = std::make_unique<Session>(*m_preferences, *m_keychain);
+        m_accounts = std::make_unique<Accounts>(*m_keychain, *m_session);
+        m_client = std::make_unique<ApiClient>(QStringLiteral("127.0.0.1:%1").arg(m_sim.port()),
+                                               *m_session, *m_accounts);
+        m_client->setLoginRedirect(&m_redirect);
+        m_redirect.notices.clear();
+    }
+
+    void cleanup()
+    {
+        QCoro::waitFor(m_session->clear());
+        QCoro::waitFor(m_keychain->remove(Accounts::kStoreKey));
+    }
+
+    void addressLayout_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<ApiClient::Params>("params");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("route only") << QStringLiteral("me/home") << ApiClient::Params()
+                                    << QStringLiteral("route=me%2Fhome");
+        QTest::newRow("parameters follow in order")
+            << QStringLiteral("notifications/list")
+            << ApiClient::Params{{QStringLiteral("z"), QStringLiteral("1")},
+                                 {QStringLiteral("a"), QStringLiteral("ă b&c=d")}}
+            << QStringLiteral("route=notifications%2Flist&z=1&a=%C4%83+b%26c%3Dd");
+        QTest::newRow("a caller's route overrides")
+            << QStringLiteral("me/home")
+            << ApiClient::Params{{QStringLiteral("route"), QStringLiteral("me/calls")},
+                                 {QStringLiteral("x"), QStringLiteral("y")}}
+            << QStringLiteral("route=me%2Fcalls&x=y");
+    }
+
+    void addressLayout()
+    {
+        QFETCH(QString, route);
+        QFETCH(ApiClient::Params, params);
+        QFETCH(QString, query);
+        const QUrl url = m_client->uri(route, params);
+        QCOMPARE(url.toString(QUrl::FullyEncoded),
+                 QStringLiteral("https://127.0.0.1:%1/MOBILE%20APP/ZELK%20APP/api/v1/?")
+                         .arg(m_sim.port()) +
+                     query);
+    }
+
+    void signInSendsItsBodyInOrderAndStoresTheSession()
+    {
+        QCOMPARE(QCoro::waitFor(m_client->login(kChild.toUpper(), m_childPassword)), std::nullopt);
+        const auto sent = m_sim.lastRequest(QStringLiteral("auth/login"));
+        QVERIFY(sent);
+        const QString device = QCoro::waitFor(m_session->deviceId());
+        QCOMPARE(sent->body, QStringLiteral("{\"email\":\"%1\",\"password\":\"%2\",\"device_id\":"
+                                            "\"%3\",\"platform\":\"android\"}")
+                                 .arg(kChild.toUpper(), m_childPassword, device)
+                                 .toUtf8());
+        // HTTP drops a value's trailing blank on the wire; "Bearer " arrives as "Bearer".
+        QCOMPARE(headerOf(*sent, "Authorization").trimmed(), QStringLiteral("Bearer"));
+        QCOMPARE(headerOf(*sent, "Content-Type"), QStringLiteral("application/json"));
+        QVERIFY(QCoro::waitFor(m_session->isLoggedIn()));
+        QCOMPARE(QCoro::waitFor(m_session->user()).email, kChild.toUpper());
+        QCOMPARE(QCoro::waitFor(m_accounts->all()).size(), 1);
+
+        // The three headers, in order, with the new token.
+        const Envelope home = QCoro::waitFor(m_client->get(QStringLiteral("me/home")));
+        QVERIFY(ApiClient::succeeded(home));
+        const auto homeRequest = m_sim.lastRequest(QStringLiteral("me/home"));
+        QStringList ours;
+        for (const auto &header : homeRequest->headers) {
+            const QString name = QString::fromLatin1(header.first).toLower();
+            if (name == "authorization" || name == "content-type" || name == "accept")
+                ours.append(name);
+        }
+        QCOMPARE(ours, QStringList({"authorization", "content-type", "accept"}));
+        QCOMPARE(headerOf(*homeRequest, "Authorization"),
+                 QStringLiteral("Bearer ") + *QCoro::waitFor(m_session->token()));
+    }
+
+    void requestsHittingAnExpiredTokenShareOneRefresh_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("10 requests") << 10;
+        QTest::newRow("50 requests") << 50;
+    }
+
+    void requestsHittingAnExpiredTokenShareOneRefresh()
+    {
+        QFETCH(int, count);
+        signInChild();
+        const QString oldToken = *QCoro::waitFor(m_session->token());
+        m_sim.expireTokens();
+        m_sim.resetRequests();
+        // The refresh is slow enough that every 401 arrives while it runs.
+        m_sim.setFault(QStringLiteral("auth/refresh"), delay(500));
+
+        std::vector<QCoro::Task<Envelope>> requests;
+        for (int i = 0; i < count; ++i)
+            requests.push_back(m_client->get(QStringLiteral("me/home")));
+        for (auto &request : requests)
+            QVERIFY(ApiClient::succeeded(QCoro::waitFor(request)));
+
+        QCOMPARE(m_sim.requestCount(QStringLiteral("auth/refresh")), 1);
+        QCOMPARE(m_sim.requestCount(QStringLiteral("me/home")), 2 * count);
+        int total = 0;
+        for (const int routeCount : m_sim.requests().counts())
+            total += routeCount;
+        QCOMPARE(total, count + 1 + count);
+        const QString newToken = *QCoro::waitFor(m_session->token());
+        QVERIFY(newToken != oldToken);
+        const auto sent = m_sim.requests().requests(QStringLiteral("me/home"));
+        QCOMPARE(sent.size(), 2 * count);
+        for (int i = 0; i < sent.size(); ++i) {
+            QCOMPARE(headerOf(sent[i], "Authorization"),
+                     QStringLiteral("Bearer ") + (i < count ? oldToken : newToken));
+        }
+        QVERIFY(m_redirect.notices.isEmpty());
+    }
+
+    void failedRefreshFallsBackToTheSavedPassword()
+    {
+        signInChild();
+        m_sim.expireTokens();
+        m_sim.resetRequests();
+        sim::Fault broken;
+        broken.kind = sim::Fault::Kind::Status;
+        broken.status = 500;
+        broken.times = 1;
+        m_sim.setFault(QStringLiteral("auth/refresh"), broken);
+
+        const Envelope home = QCoro::waitFor(m_client->get(QStringLiteral("me/home")));
+        QVERIFY(ApiClient::succeeded(home));
+        QCOMPARE(m_sim.requestCount(QStringLiteral("auth/login")), 1);
+        QCOMPARE(m_sim.requestCount(QStringLiteral("me/home")), 2);
+        QVERIFY(m_redirect.notices.isEmpty());
+    }
+
+    void changedPasswordSendsTheUserBackToLogin()
+    {
+        signInChild();
+        QVERIFY(m_sim.setPassword(kChild, QStringLiteral("a-new-password")));
+        m_sim.expireTokens();
+
+        const Envelope home = QCoro::waitFor(m_client->get(QStringLiteral("me/home")));
+        QCOMPARE(home.value("success"), QJsonValue(false));
+        QCOMPARE(home.value("auth"), QJsonValue(false));
+        QCOMPARE(home.value("message"), QJsonValue(QStringLiteral("Sesiune expirată")));
+        QCOMPARE(m_redirect.notices,
+                 QStringList{QStringLiteral("Sesiunea a expirat. Te rugăm să te autentifici din nou.")});
+        QVERIFY(!QCoro::waitFor(m_session->isLoggedIn()));
+        QVERIFY(QCoro::waitFor(m_accounts->all()).isEmpty());
+    }
+
+    void unauthorisedWithoutRetryIsDecodedLikeAnyAnswer()
+    {
+        const Envelope answer =
+            QCoro::waitFor(m_client->post(QStringLiteral("auth/logout"), {}, false));
+        QCOMPARE(answer.value("success"), QJsonValue(false));
+        QVERIFY(!answer.contains("auth"));
+        QVERIFY(answer.value("message").isString());
+        QCOMPARE(m_sim.requestCount(QStringLiteral("auth/refresh")), 0);
+        QVERIFY(m_redirect.notices.isEmpty());
+    }
+
+    void answersThatAreNotAnObject_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("500 with an HTML page") << int(sim::Fault::Kind::Status) << 500
+                                               << QStringLiteral("Răspuns invalid de la server (500).");
+        QTest::newRow("a JSON array") << int(sim::Fault::Kind::JsonArray) << 0
+                                      << QStringLiteral("Răspuns invalid de la server (200).");
+        QTest::newRow("invalid UTF-8") << int(sim::Fault::Kind::InvalidUtf8) << 0
+                                       << QStringLiteral("Răspuns invalid de la server (200).");
+        QTest::newRow("cut connection") << int(sim::Fault::Kind::Cut) << 0
+                                        << QStringLiteral("Nu s-a putut conecta la server.");
+    }
+
+    void answersThatAreNotAnObject()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        signInChild();
+        sim::Fault fault;
+        fault.kind = sim::Fault::Kind(kind);
+        fault.status = status;
+        m_sim.setFault(QStringLiteral("me/home"), fault);
+        const Envelope answer = QCoro::waitFor(m_client->get(QStringLiteral("me/home")));
+        QCOMPARE(answer.value("success"), QJsonValue(false));
+        QCOMPARE(answer.value("message").toString(), message);
+        QCOMPARE(answer.value("offline").toBool(), fault.kind == sim::Fault::Kind::Cut);
+    }
+
+    void noAnswerInTimeIsOffline()
+    {
+        m_client->setTimeout(std::chrono::milliseconds(300));
+        m_sim.setFault(QStringLiteral("me/home"), delay(3000));
+        const Envelope answer = QCoro::waitFor(m_client->get(QStringLiteral("me/home")));
+        QCOMPARE(answer.value("offline"), QJsonValue(true));
+        QCOMPARE(answer.value("message"),
+                 QJsonValue(QStringLiteral("Serverul nu răspunde. Verifică internetul.")));
+    }
+
+    void noStoredTokenSendsABareBearer()
+    {
+        QCoro::waitFor(m_client->get(QStringLiteral("me/home")));
+        QCOMPARE(headerOf(*m_sim.lastRequest(QStringLiteral("me/home")), "Authorization").trimmed(),
+                 QStringLiteral("Bearer"));
+    }
+
+    void refusedSignInForgetsOnlyAnAccountWithThatPassword()
+    {
+        signInChild();
+        // Offline: the account stays.
+        // Until cleared: Qt silently resends a request whose connection dropped a few times.
+        sim::Fault cut;
+        cut.kind = sim::Fault::Kind::Cut;
+        m_sim.setFault(QStringLiteral("auth/login"), cut);
+        QCOMPARE(QCoro::waitFor(m_client->login(kChild, m_childPassword)),
+                 QStringLiteral("Nu s-a putut conecta la server."));
+        m_sim.clearFaults();
+        QCOMPARE(QCoro::waitFor(m_accounts->all()).size(), 1);
+        // Refused with another password: the account stays.
+        QVERIFY(QCoro::waitFor(m_client->login(kChild, QStringLiteral("wrong"))).has_value());
+        QCOMPARE(QCoro::waitFor(m_accounts->all()).size(), 1);
+        // Refused with exactly the saved password: it goes.
+        QVERIFY(m_sim.setPassword(kChild, QStringLiteral("changed")));
+        QVERIFY(QCoro::waitFor(m_client->login(kChild, m_childPassword)).has_value());
+        QVERIFY(QCoro::waitFor(m_accounts->all()).isEmpty());
+    }
+
+    void malformedSuccessfulSignInIsAClearFailure_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("no user") << QByteArray(R"({"token":"t","refresh_token":"r"})");
+        QTest::newRow("id not a number")
+            << QByteArray(R"({"token":"t","refresh_token":"r","user":{"id":"7"}})");
+        QTest::newRow("token not a text")
+            << QByteArray(R"({"token":5,"refresh_token":"r","user":{"id":7}})");
+    }
+
+    void malformedSuccessfulSignInIsAClearFailure()
+    {
+        QFETCH(QByteArray, data);
+        const QJsonObject payload = QJsonDocument::fromJson(data).object();
+        m_sim.addApiRoute(QStringLiteral("auth/login"),
+                          {{"POST"}, false, [payload](const sim::ApiCall &) {
+                               return sim::HttpResponse::json(
+                                   QJsonObject{{"success", true}, {"data", payload}});
+                           }});
+        QCOMPARE(QCoro::waitFor(m_client->login(kChild, QStringLiteral("x"))),
+                 QStringLiteral("Răspuns invalid de la server."));
+        QVERIFY(!QCoro::waitFor(m_session->isLoggedIn()));
+        QVERIFY(QCoro::waitFor(m_accounts->all()).isEmpty());
+        m_sim.reset();
+    }
+
+private:
+    static sim::Fault delay(int ms)
+    {
+        sim::Fault fault;
+        fault.kind = sim::Fault::Kind::Delay;
+        fault.delayMs = ms;
+        return fault;
+    }
+
+    void signInChild()
+    {
+        QCOMPARE(QCoro::waitFor(m_client->login(kChild, m_childPassword)), std::nullopt);
+    }
+
+    QTemporaryDir m_simDir;
+    sim::PlatformSimulator m_sim;
+    QString m_childPassword;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsPreferences> m_preferences;
+    std::unique_ptr<KeychainSecureStore> m_keychain;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<Accounts> m_accounts;
+    std::unique_ptr<ApiClient> m_client;
+    RecordingRedirect m_redirect;
+};
+
+QTEST_GUILESS_MAIN(ApiClientTest)
+#include "test_api_client.moc"
