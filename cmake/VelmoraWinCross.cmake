@@ -1,0 +1,112 @@
+# The Windows layer (host/win, platform/win and tests/win) is plain Win32 C++. On Windows it builds
+# with the rest; on Linux a sub-build cross-compiles it with mingw-w64 and CTest runs its tests
+# under Wine, so the Win32 code is compiled and exercised on every run, not only on Windows.
+include(${CMAKE_CURRENT_LIST_DIR}/VelmoraWarnings.cmake)
+
+# Flags every target of the Windows layer shares.
+function(velmora_win_defaults target)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_compile_definitions(${target} PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                                              _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /WX /utf-8 /permissive-)
+  else()
+    velmora_warnings(${target})
+  endif()
+endfunction()
+
+# A Windows program of the layer: wide entry points, and with mingw-w64 a static executable that
+# runs under Wine without any DLL next to it.
+function(velmora_win_program target)
+  velmora_win_defaults(${target})
+  if(MINGW)
+    # UNICODE is defined for every target already; -municode only picks the wide startup code.
+    target_link_options(${target} PRIVATE -municode -static)
+  endif()
+endfunction()
+
+# Sets up the cross sub-build and registers its tests (label "win") in this build's CTest.
+#   TESTS          test programs, each registered as a test of the same name
+#   HELPERS        further programs the tests start
+#   WINDOW_TESTS   tests that open the main window or claim the single-instance mutex; they share
+#                  one window station, so they never run at the same time
+function(velmora_add_win_cross)
+  cmake_parse_arguments(ARG "" "" "TESTS;HELPERS;WINDOW_TESTS" ${ARGN})
+
+  find_program(VELMORA_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+  find_program(VELMORA_MINGW_WINDRES x86_64-w64-mingw32-windres)
+  find_program(VELMORA_WINE wine)
+  find_program(VELMORA_WINESERVER wineserver)
+  set(missing "")
+  foreach(tool VELMORA_MINGW_CXX VELMORA_MINGW_WINDRES VELMORA_WINE VELMORA_WINESERVER)
+    if(NOT ${tool})
+      list(APPEND missing ${tool})
+    endif()
+  endforeach()
+  if(missing)
+    message(WARNING "Windows layer: not built and not tested, because the mingw-w64 compiler "
+                    "(x86_64-w64-mingw32-g++-posix, windres) or Wine (wine, wineserver) "
+                    "was not found (${missing}). Install them with: apt-get install "
+                    "g++-mingw-w64-x86-64-posix wine")
+    return()
+  endif()
+
+  foreach(required CMAKE_PROJECT_VERSION VELMORA_BUILD_NUMBER VELMORA_APP_ID)
+    if("${${required}}" STREQUAL "")
+      message(FATAL_ERROR "Windows layer: ${required} must be set by the top-level build")
+    endif()
+  endforeach()
+
+  get_filename_component(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/.. ABSOLUTE)
+  include(ExternalProject)
+  set(cross_dir ${CMAKE_BINARY_DIR}/win-cross)
+  set(programs "")
+  foreach(program IN LISTS ARG_TESTS ARG_HELPERS)
+    list(APPEND programs ${cross_dir}/bin/${program}.exe)
+  endforeach()
+  ExternalProject_Add(velmora_win_cross
+    SOURCE_DIR ${root}/tests/win/cross
+    BINARY_DIR ${cross_dir}
+    CMAKE_GENERATOR Ninja
+    CMAKE_ARGS
+      -DCMAKE_TOOLCHAIN_FILE=${root}/cmake/mingw-w64-toolchain.cmake
+      -DVELMORA_VERSION=${CMAKE_PROJECT_VERSION}
+      -DVELMORA_BUILD_NUMBER=${VELMORA_BUILD_NUMBER}
+      -DVELMORA_APP_ID=${VELMORA_APP_ID}
+    # The machines have two cores; the sub-build takes no more than the outer build would.
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel 2
+    # Let the sub-build's own Ninja decide what changed.
+    BUILD_ALWAYS TRUE
+    BUILD_BYPRODUCTS ${programs}
+    INSTALL_COMMAND ""
+    USES_TERMINAL_CONFIGURE TRUE
+    USES_TERMINAL_BUILD TRUE)
+
+  # One prefix for the whole run, booted once: a first boot takes seconds and tests that raced
+  # on it would each pay it (and fight over it).
+  set(prefix ${CMAKE_BINARY_DIR}/wine-prefix)
+  set(environment
+    WINEPREFIX=${prefix}
+    WINEDEBUG=-all
+    # No menu entries in the real home folder, no offers to download Mono or Gecko.
+    "WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d")
+  set(step ${root}/tests/win/wine_step.cmake)
+  set(wine_tools -DWINE=${VELMORA_WINE} -DWINESERVER=${VELMORA_WINESERVER})
+  add_test(NAME win_prefix_boot COMMAND ${CMAKE_COMMAND} -DSTEP=boot ${wine_tools} -P ${step})
+  add_test(NAME win_prefix_stop COMMAND ${CMAKE_COMMAND} -DSTEP=stop ${wine_tools} -P ${step})
+  set_tests_properties(win_prefix_boot PROPERTIES FIXTURES_SETUP velmora_wine TIMEOUT 300)
+  set_tests_properties(win_prefix_stop PROPERTIES FIXTURES_CLEANUP velmora_wine TIMEOUT 60)
+  set_tests_properties(win_prefix_boot win_prefix_stop PROPERTIES LABELS win
+                       ENVIRONMENT "${environment}")
+
+  foreach(test IN LISTS ARG_TESTS)
+    add_test(NAME ${test}
+             COMMAND ${CMAKE_COMMAND} -DSTEP=run ${wine_tools} -DPROGRAM=${cross_dir}/bin/${test}.exe
+                     -DLOG=${cross_dir}/${test}.log -P ${step})
+    set_tests_properties(${test} PROPERTIES LABELS win TIMEOUT 120 FIXTURES_REQUIRED velmora_wine
+                                            ENVIRONMENT "${environment}")
+  endforeach()
+  if(ARG_WINDOW_TESTS)
+    set_tests_properties(${ARG_WINDOW_TESTS} PROPERTIES RESOURCE_LOCK velmora_main_window)
+  endif()
+endfunction()

@@ -1,0 +1,175 @@
+#include "sim/api_routes.h"
+#include "sim/platform_simulator.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+// The control interface: JSON in and out, for tests and for a person driving the demo by hand.
+namespace velmora::sim {
+namespace {
+
+HttpResponse ok(QJsonObject object = {})
+{
+    object.insert(QStringLiteral("ok"), true);
+    return HttpResponse::json(object);
+}
+
+HttpResponse bad(const QString &error, int status = 400)
+{
+    return HttpResponse::json(
+        QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}}, status);
+}
+
+std::optional<QJsonObject> jsonBody(const HttpRequest &request)
+{
+    if (request.body.trimmed().isEmpty())
+        return QJsonObject();
+    const QJsonDocument document = QJsonDocument::fromJson(request.body);
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// Registers a control path whose handler gets the JSON object sent with the request.
+void addControl(PlatformSimulator &simulator, const QString &name, const QByteArray &method,
+                std::function<HttpResponse(const HttpRequest &, const QJsonObject &)> handler)
+{
+    simulator.addPage(PlatformSimulator::kControlPrefix + name,
+                      {{method}, [handler = std::move(handler)](const HttpRequest &request) {
+                           const std::optional<QJsonObject> body = jsonBody(request);
+                           if (!body)
+                               return bad(QStringLiteral("the body must be a JSON object"));
+                           return handler(request, *body);
+                       }});
+}
+
+HttpResponse requestLog(const PlatformSimulator &simulator, const HttpRequest &request)
+{
+    const QString route = request.queryValue(QStringLiteral("route"));
+    if (route.isNull()) {
+        QJsonObject counts;
+        const QMap<QString, int> all = simulator.requests().counts();
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            counts.insert(it.key(), it.value());
+        return HttpResponse::json(QJsonObject{{QStringLiteral("counts"), counts}});
+    }
+    const std::optional<RecordedRequest> last = simulator.lastRequest(route);
+    return HttpResponse::json(QJsonObject{
+        {QStringLiteral("count"), simulator.requestCount(route)},
+        {QStringLiteral("last"), last ? QJsonValue(last->toJson()) : QJsonValue(QJsonValue::Null)},
+    });
+}
+
+HttpResponse setFault(PlatformSimulator &simulator, const QJsonObject &body)
+{
+    const QJsonValue route = body.value(QStringLiteral("route"));
+    if (!route.isString() || route.toString().isEmpty())
+        return bad(QStringLiteral("route must name a route of the JSON interface or a path"));
+    QString error;
+    const std::optional<Fault> fault = Fault::fromJson(body, &error);
+    if (!fault)
+        return bad(error);
+    simulator.setFault(route.toString(), *fault);
+    return ok();
+}
+
+QJsonArray accountList(const PlatformSimulator &simulator)
+{
+    QJsonArray accounts;
+    for (const Account &account : simulator.accounts()) {
+        accounts.append(QJsonObject{{QStringLiteral("id"), account.id},
+                                    {QStringLiteral("email"), account.email},
+                                    {QStringLiteral("role"), account.role},
+                                    {QStringLiteral("name"), account.name},
+                                    {QStringLiteral("password"), account.password}});
+    }
+    return accounts;
+}
+
+QJsonObject logoutList(const PlatformSimulator &simulator)
+{
+    QJsonArray devices;
+    QJsonArray logouts;
+    for (const Logout &logout : simulator.auth().logouts()) {
+        devices.append(logout.deviceId);
+        logouts.append(QJsonObject{{QStringLiteral("device_id"), logout.deviceId},
+                                   {QStringLiteral("email"), logout.email}});
+    }
+    return {{QStringLiteral("device_ids"), devices}, {QStringLiteral("logouts"), logouts}};
+}
+
+} // namespace
+
+void addControlRoutes(PlatformSimulator &simulator)
+{
+    PlatformSimulator *sim = &simulator;
+    addControl(simulator, QStringLiteral("health"), "GET",
+               [](const HttpRequest &, const QJsonObject &) { return ok(); });
+    addControl(simulator, QStringLiteral("reset"), "POST",
+               [sim](const HttpRequest &, const QJsonObject &) {
+                   sim->reset();
+                   return ok();
+               });
+    addControl(simulator, QStringLiteral("token-lifetime"), "POST",
+               [sim](const HttpRequest &, const QJsonObject &body) {
+                   const QJsonValue seconds = body.value(QStringLiteral("seconds"));
+                   if (!seconds.isDouble() || seconds.toDouble() < 0 ||
+                       seconds.toDouble() != double(seconds.toInteger()) ||
+                       seconds.toInteger() > 10 * 365 * 24 * 3600)
+                       return bad(
+                           QStringLiteral("seconds must be a whole number of seconds, 0 or more"));
+                   sim->setTokenLifetime(int(seconds.toInteger()));
+                   return ok({{QStringLiteral("seconds"), sim->tokenLifetime()}});
+               });
+    addControl(simulator, QStringLiteral("expire-tokens"), "POST",
+               [sim](const HttpRequest &, const QJsonObject &) {
+                   sim->expireTokens();
+                   return ok();
+               });
+    addControl(simulator, QStringLiteral("password"), "POST",
+               [sim](const HttpRequest &, const QJsonObject &body) {
+                   const QJsonValue email = body.value(QStringLiteral("email"));
+                   const QJsonValue password = body.value(QStringLiteral("password"));
+                   if (!email.isString() || !password.isString())
+                       return bad(QStringLiteral("email and password must be texts"));
+                   if (!sim->setPassword(email.toString(), password.toString()))
+                       return bad(QStringLiteral("no account with that e-mail address"), 404);
+                   return ok();
+               });
+    addControl(simulator, QStringLiteral("requests"), "GET",
+               [sim](const HttpRequest &request, const QJsonObject &) {
+                   return requestLog(*sim, request);
+               });
+    addControl(simulator, QStringLiteral("requests/reset"), "POST",
+               [sim](const HttpRequest &, const QJsonObject &) {
+                   sim->resetRequests();
+                   return ok();
+               });
+    addControl(
+        simulator, QStringLiteral("fault"), "POST",
+        [sim](const HttpRequest &, const QJsonObject &body) { return setFault(*sim, body); });
+    addControl(simulator, QStringLiteral("faults"), "GET",
+               [sim](const HttpRequest &, const QJsonObject &) {
+                   QJsonObject faults;
+                   for (auto it = sim->faults().all().cbegin(); it != sim->faults().all().cend();
+                        ++it)
+                       faults.insert(it.key(), it->toJson());
+                   return HttpResponse::json(QJsonObject{{QStringLiteral("faults"), faults}});
+               });
+    addControl(simulator, QStringLiteral("faults/clear"), "POST",
+               [sim](const HttpRequest &, const QJsonObject &) {
+                   sim->clearFaults();
+                   return ok();
+               });
+    addControl(simulator, QStringLiteral("logouts"), "GET",
+               [sim](const HttpRequest &, const QJsonObject &) {
+                   return HttpResponse::json(logoutList(*sim));
+               });
+    addControl(
+        simulator, QStringLiteral("accounts"), "GET",
+        [sim](const HttpRequest &, const QJsonObject &) {
+            return HttpResponse::json(QJsonObject{{QStringLiteral("accounts"), accountList(*sim)}});
+        });
+}
+
+} // namespace velmora::sim
