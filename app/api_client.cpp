@@ -205,8 +205,8 @@ QCoro::Task<bool> ApiClient::doRefresh()
         request.setRawHeader("Content-Type", "application/json");
         // Built outside the awaited call: g++ 12 cannot take string literals into a coroutine
         // call's temporaries.
-        const QByteArray body = orderedObjectText(
-            {{QStringLiteral("refresh_token"), *refreshToken}, {QStringLiteral("device_id"), device}});
+        const QByteArray body = orderedObjectText({{QStringLiteral("refresh_token"), *refreshToken},
+                                                   {QStringLiteral("device_id"), device}});
         const QByteArray verb = QByteArrayLiteral("POST");
         const Answer answer = co_await attempt(request, verb, body);
         if (answer.outcome != Answer::Outcome::Answered)
@@ -256,8 +256,7 @@ QCoro::Task<> ApiClient::forceLogin()
     m_forcing = false;
 }
 
-QCoro::Task<std::optional<QString>> ApiClient::login(QString email, QString password,
-                                                     bool remember)
+QCoro::Task<std::optional<QString>> ApiClient::login(QString email, QString password, bool remember)
 {
     try {
         co_return co_await signIn(email, password, remember);

@@ -67,7 +67,12 @@ public:
 private:
     struct Answer
     {
-        enum class Outcome { Answered, TimedOut, Failed } outcome = Outcome::Failed;
+        enum class Outcome
+        {
+            Answered,
+            TimedOut,
+            Failed
+        } outcome = Outcome::Failed;
         int status = 0;
         QByteArray body;
     };

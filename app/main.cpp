@@ -24,8 +24,7 @@ Application::~Application() = default;
 
 QCoro::Task<> Application::main(QStringList arguments)
 {
-    const StartupSteps steps{*m_calls, *m_webViewEnv, *m_session,
-                             [this](bool in) { mount(in); }};
+    const StartupSteps steps{*m_calls, *m_webViewEnv, *m_session, [this](bool in) { mount(in); }};
     co_await runStartup(steps, arguments);
 }
 

@@ -67,8 +67,7 @@ std::optional<SavedAccount> SavedAccount::fromJson(const QJsonObject &object)
 Accounts::Accounts(SecureStore &store, Session &session)
     : m_store(store)
     , m_session(session)
-{
-}
+{}
 
 QByteArray Accounts::serialise(const QList<SavedAccount> &accounts)
 {

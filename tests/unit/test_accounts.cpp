@@ -54,11 +54,12 @@ private slots:
         withPicture.avatarUrl = QStringLiteral("https://x.ro/a.png");
         QVERIFY(QCoro::waitFor(m_accounts->remember(account(QStringLiteral("a@x.ro")))));
         QVERIFY(QCoro::waitFor(m_accounts->remember(withPicture)));
-        QCOMPARE(stored(),
-                 QStringLiteral("[{\"email\":\"b@x.ro\",\"password\":\"pw\",\"name\":\"Bă\",\"role\":"
-                                "\"PATHFINDER\",\"avatar_url\":\"https://x.ro/a.png\"},"
-                                "{\"email\":\"a@x.ro\",\"password\":\"pw\",\"name\":\"N\",\"role\":"
-                                "\"PATHFINDER\",\"avatar_url\":null}]"));
+        QCOMPARE(
+            stored(),
+            QStringLiteral("[{\"email\":\"b@x.ro\",\"password\":\"pw\",\"name\":\"Bă\",\"role\":"
+                           "\"PATHFINDER\",\"avatar_url\":\"https://x.ro/a.png\"},"
+                           "{\"email\":\"a@x.ro\",\"password\":\"pw\",\"name\":\"N\",\"role\":"
+                           "\"PATHFINDER\",\"avatar_url\":null}]"));
     }
 
     void signingInAgainInOtherLettersLeavesOneEntryInFront()
@@ -144,10 +145,7 @@ private slots:
     }
 
 private:
-    QString stored()
-    {
-        return QCoro::waitFor(m_keychain->read(Accounts::kStoreKey)).value;
-    }
+    QString stored() { return QCoro::waitFor(m_keychain->read(Accounts::kStoreKey)).value; }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SettingsPreferences> m_preferences;

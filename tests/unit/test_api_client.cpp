@@ -206,8 +206,9 @@ private slots:
         QCOMPARE(home.value("success"), QJsonValue(false));
         QCOMPARE(home.value("auth"), QJsonValue(false));
         QCOMPARE(home.value("message"), QJsonValue(QStringLiteral("Sesiune expirată")));
-        QCOMPARE(m_redirect.notices,
-                 QStringList{QStringLiteral("Sesiunea a expirat. Te rugăm să te autentifici din nou.")});
+        QCOMPARE(
+            m_redirect.notices,
+            QStringList{QStringLiteral("Sesiunea a expirat. Te rugăm să te autentifici din nou.")});
         QVERIFY(!QCoro::waitFor(m_session->isLoggedIn()));
         QVERIFY(QCoro::waitFor(m_accounts->all()).isEmpty());
     }
@@ -228,14 +229,15 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
-        QTest::newRow("500 with an HTML page") << int(sim::Fault::Kind::Status) << 500
-                                               << QStringLiteral("Răspuns invalid de la server (500).");
+        QTest::newRow("500 with an HTML page")
+            << int(sim::Fault::Kind::Status) << 500
+            << QStringLiteral("Răspuns invalid de la server (500).");
         QTest::newRow("a JSON array") << int(sim::Fault::Kind::JsonArray) << 0
                                       << QStringLiteral("Răspuns invalid de la server (200).");
         QTest::newRow("invalid UTF-8") << int(sim::Fault::Kind::InvalidUtf8) << 0
                                        << QStringLiteral("Răspuns invalid de la server (200).");
-        QTest::newRow("cut connection") << int(sim::Fault::Kind::Cut) << 0
-                                        << QStringLiteral("Nu s-a putut conecta la server.");
+        QTest::newRow("cut connection")
+            << int(sim::Fault::Kind::Cut) << 0 << QStringLiteral("Nu s-a putut conecta la server.");
     }
 
     void answersThatAreNotAnObject()
@@ -306,11 +308,11 @@ private slots:
     {
         QFETCH(QByteArray, data);
         const QJsonObject payload = QJsonDocument::fromJson(data).object();
-        m_sim.addApiRoute(QStringLiteral("auth/login"),
-                          {{"POST"}, false, [payload](const sim::ApiCall &) {
-                               return sim::HttpResponse::json(
-                                   QJsonObject{{"success", true}, {"data", payload}});
-                           }});
+        m_sim.addApiRoute(
+            QStringLiteral("auth/login"),
+            {{"POST"}, false, [payload](const sim::ApiCall &) {
+                 return sim::HttpResponse::json(QJsonObject{{"success", true}, {"data", payload}});
+             }});
         QCOMPARE(QCoro::waitFor(m_client->login(kChild, QStringLiteral("x"))),
                  QStringLiteral("Răspuns invalid de la server."));
         QVERIFY(!QCoro::waitFor(m_session->isLoggedIn()));
