@@ -1,5 +1,7 @@
 #include "main.h"
 
+#include "accounts.h"
+#include "api_client.h"
 #include "desktop_call_service.h"
 #include "session.h"
 #include "startup.h"
@@ -16,6 +18,8 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
     , m_config(std::move(config))
     , m_hostWindow(hostWindow)
     , m_session(std::make_unique<Session>(*services.preferences, *services.secureStore))
+    , m_accounts(std::make_unique<Accounts>(*services.secureStore, *m_session))
+    , m_api(std::make_unique<ApiClient>(m_config.platformHost, *m_session, *m_accounts))
     , m_calls(std::make_unique<DesktopCallService>(*services.window, *services.preferences))
     , m_webViewEnv(std::make_unique<WebViewEnv>(*services.knownFolders))
 {}

@@ -13,6 +13,8 @@
 
 namespace velmora {
 
+class Accounts;
+class ApiClient;
 class DesktopCallService;
 class Session;
 class WebViewEnv;
@@ -31,6 +33,7 @@ public:
     QCoro::Task<> main(QStringList arguments);
 
     Session &session() { return *m_session; }
+    ApiClient &api() { return *m_api; }
     VelmoraApp *root() const { return m_root; }
 
 signals:
@@ -43,6 +46,8 @@ private:
     AppConfig m_config;
     QPointer<QWidget> m_hostWindow;
     std::unique_ptr<Session> m_session;
+    std::unique_ptr<Accounts> m_accounts;
+    std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<DesktopCallService> m_calls;
     std::unique_ptr<WebViewEnv> m_webViewEnv;
     QPointer<VelmoraApp> m_root;
