@@ -3,11 +3,16 @@
 #include "accounts.h"
 #include "api_client.h"
 #include "desktop_call_service.h"
+#include "kit/navigator_key.h"
+#include "kit/screen_stack.h"
+#include "screens/login_screen.h"
+#include "screens/placeholder_screen.h"
 #include "session.h"
 #include "startup.h"
 #include "velmora_app.h"
 #include "webview_env.h"
 
+#include <QDesktopServices>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -22,9 +27,37 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
     , m_api(std::make_unique<ApiClient>(m_config.platformHost, *m_session, *m_accounts))
     , m_calls(std::make_unique<DesktopCallService>(*services.window, *services.preferences))
     , m_webViewEnv(std::make_unique<WebViewEnv>(*services.knownFolders))
-{}
+{
+    m_api->setLoginRedirect(this);
+}
 
 Application::~Application() = default;
+
+QWidget *Application::makeLoginScreen(const QString &notice)
+{
+    return new LoginScreen({*m_api, *m_accounts,
+                            [](const QUrl &url) { QDesktopServices::openUrl(url); },
+                            [this] { signedIn(); }},
+                           notice);
+}
+
+QWidget *Application::makeRootScreen()
+{
+    return new PlaceholderScreen(QStringLiteral("RootScreen"), QStringLiteral("Acasă"));
+}
+
+void Application::signedIn()
+{
+    // Registers the device for calls and starts the polling.
+    m_calls->start();
+    NavigatorKey::global().replaceAll(makeRootScreen());
+}
+
+void Application::replaceAllWithLogin(const QString &notice)
+{
+    if (NavigatorKey::global().hasStack())
+        NavigatorKey::global().replaceAll(makeLoginScreen(notice));
+}
 
 QCoro::Task<> Application::main(QStringList arguments)
 {
@@ -36,7 +69,8 @@ void Application::mount(bool signedIn)
 {
     if (!m_hostWindow)
         return;
-    m_root = new VelmoraApp(signedIn, m_hostWindow);
+    QWidget *first = signedIn ? makeRootScreen() : makeLoginScreen({});
+    m_root = new VelmoraApp(signedIn, first, m_hostWindow);
     if (!m_hostWindow->layout()) {
         auto *layout = new QVBoxLayout(m_hostWindow);
         layout->setContentsMargins(0, 0, 0, 0);

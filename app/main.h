@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api_client.h"
 #include "app_config.h"
 #include "platform_services.h"
 #include "velmora_app.h"
@@ -14,14 +15,13 @@
 namespace velmora {
 
 class Accounts;
-class ApiClient;
 class DesktopCallService;
 class Session;
 class WebViewEnv;
 
 // The composition root: owns the application's services, runs the start-up sequence and mounts
 // the application root into the host's window.
-class Application : public QObject
+class Application : public QObject, private LoginRedirect
 {
     Q_OBJECT
 
@@ -41,6 +41,10 @@ signals:
 
 private:
     void mount(bool signedIn);
+    void replaceAllWithLogin(const QString &notice) override;
+    QWidget *makeLoginScreen(const QString &notice);
+    QWidget *makeRootScreen();
+    void signedIn();
 
     PlatformServices m_services;
     AppConfig m_config;

@@ -1,33 +1,31 @@
 #include "velmora_app.h"
 
-#include "screens/placeholder_screen.h"
+#include "elements/brand_stage.h"
+#include "kit/navigator_key.h"
+#include "kit/screen_stack.h"
+#include "theme/brand.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace velmora {
 
-VelmoraApp::VelmoraApp(bool signedIn, QWidget *parent)
+VelmoraApp::VelmoraApp(bool signedIn, QWidget *firstScreen, QWidget *parent)
     : QWidget(parent)
     , m_signedIn(signedIn)
+    , m_firstScreen(firstScreen)
 {
     setObjectName(QStringLiteral("VelmoraApp"));
+    Brand::apply(Brand::theme());
+
+    m_screens = new ScreenStack;
+    NavigatorKey::global().attach(m_screens);
+    m_screens->replaceAll(m_firstScreen);
+
+    // Every page and dialog is drawn inside the one stage, which paints the backdrop.
+    m_stage = new BrandStage(m_screens, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (signedIn)
-        m_firstScreen =
-            new PlaceholderScreen(QStringLiteral("RootScreen"), QStringLiteral("Acasă"), this);
-    else
-        m_firstScreen = new PlaceholderScreen(QStringLiteral("LoginScreen"),
-                                              QStringLiteral("Bine ai venit!"), this);
-    layout->addWidget(m_firstScreen);
-}
-
-void VelmoraApp::paintEvent(QPaintEvent *)
-{
-    // The night-blue backdrop behind every page.
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x07, 0x0B, 0x33));
+    layout->addWidget(m_stage);
 }
 
 } // namespace velmora

@@ -4,24 +4,28 @@
 
 namespace velmora {
 
-// The application root: the frame that holds the screen stack, with its first screen chosen once
-// by the signed-in flag read at start.
+class BrandStage;
+class ScreenStack;
+
+// The application root: the frame that holds the screen stack inside the brand stage, with its
+// first screen chosen once by the signed-in flag read at start (the caller builds it).
 class VelmoraApp : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit VelmoraApp(bool signedIn, QWidget *parent = nullptr);
+    VelmoraApp(bool signedIn, QWidget *firstScreen, QWidget *parent = nullptr);
 
     bool signedIn() const { return m_signedIn; }
     QWidget *firstScreen() const { return m_firstScreen; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    ScreenStack *screens() const { return m_screens; }
+    BrandStage *stage() const { return m_stage; }
 
 private:
     const bool m_signedIn;
     QWidget *m_firstScreen = nullptr;
+    ScreenStack *m_screens = nullptr;
+    BrandStage *m_stage = nullptr;
 };
 
 } // namespace velmora

@@ -28,6 +28,8 @@ private slots:
             process->waitForFinished(5000);
         }
         m_processes.clear();
+        // A new process may reuse an old one's address.
+        m_output.clear();
     }
 
     void normalStartShowsTheWindowAfterItsFirstScreen()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "glass_card.h"
+
+namespace velmora {
+
+// The panel for an empty list or a failed load: a large muted icon, the title, the explanation
+// and, when given, an action under them (the callers pass "Reîncearcă" for a failed load).
+class EmptyState : public GlassCard
+{
+    Q_OBJECT
+
+public:
+    EmptyState(const QString &icon, const QString &title, const QString &message,
+               QWidget *action = nullptr, QWidget *parent = nullptr);
+
+    QString title() const { return m_title; }
+    QString message() const { return m_message; }
+    QWidget *action() const { return m_action; }
+
+private:
+    QString m_title;
+    QString m_message;
+    QWidget *m_action;
+};
+
+} // namespace velmora

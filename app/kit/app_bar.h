@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHBoxLayout>
+#include <QString>
+#include <QWidget>
+
+namespace velmora {
+
+class IconButton;
+
+// The transparent title bar of a pushed page: an optional leading button, the title at the
+// start (20 px, bold, light text) and actions at the end.
+class AppBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AppBar(const QString &title, QWidget *parent = nullptr);
+
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+    // A back arrow that closes the page the bar sits on.
+    IconButton *addBackButton(const QString &tooltip = QStringLiteral("Back"));
+    void setLeading(QWidget *widget);
+    void addAction(QWidget *widget);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_title;
+    QHBoxLayout *m_layout;
+    QWidget *m_leading = nullptr;
+    QWidget *m_titleSpace;
+};
+
+} // namespace velmora

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+
+namespace velmora {
+
+struct NavigationDestination
+{
+    QString icon;         // when not selected
+    QString selectedIcon; // when selected
+    QString label;
+};
+
+// One destination as drawn in the bar, testable into an image.
+void paintNavigationDestination(QPainter &painter, const QRectF &box,
+                                const NavigationDestination &destination, bool selected, int badge,
+                                bool focused);
+
+// The bottom navigation bar: night blue at 92 %, a gold pill behind the selected icon.
+class NavigationBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit NavigationBar(QWidget *parent = nullptr);
+
+    void setDestinations(const QList<NavigationDestination> &destinations);
+    int count() const { return static_cast<int>(m_buttons.size()); }
+    void setCurrentIndex(int index);
+    int currentIndex() const { return m_current; }
+    // A count badge on a destination's icon, shown only above 0.
+    void setBadge(int index, int count);
+    QAbstractButton *button(int index) const;
+
+    QSize sizeHint() const override;
+
+signals:
+    // Also when the current destination is chosen again.
+    void destinationSelected(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange();
+
+    QList<QAbstractButton *> m_buttons;
+    int m_current = 0;
+};
+
+} // namespace velmora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <chrono>
+
+class QWidget;
+
+namespace velmora {
+
+class ScreenStack;
+
+// The process-wide handle on the current screen stack, for code that runs outside any screen:
+// the forced return to the login screen, the ring dialog, the tray hint, the Arena room.
+class NavigatorKey : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NavigatorKey(QObject *parent = nullptr);
+
+    // The one key of the process; tests make their own.
+    static NavigatorKey &global();
+
+    // The application frame hands its stack in; the key forgets it when it goes away.
+    void attach(ScreenStack *stack);
+    ScreenStack *stack() const { return m_stack; }
+    bool hasStack() const { return !m_stack.isNull(); }
+    // A stack with at least one page on it.
+    bool hasScreen() const;
+
+    // Without a stack these do nothing: the page is deleted and the result is invalid/false.
+    QCoro::Task<QVariant> push(QWidget *page);
+    bool pop(QVariant result = {});
+    bool replaceAll(QWidget *page);
+    bool showMessage(const QString &text, std::chrono::milliseconds duration);
+
+signals:
+    void stackChanged();
+
+private:
+    QPointer<ScreenStack> m_stack;
+};
+
+} // namespace velmora

@@ -1,0 +1,67 @@
+#include "text_block.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace velmora {
+
+TextBlock::TextBlock(const QString &text, const TextBlockStyle &style, QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_style(style)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text);
+}
+
+void TextBlock::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void TextBlock::setStyle(const TextBlockStyle &style)
+{
+    m_style = style;
+    updateGeometry();
+    update();
+}
+
+int TextBlock::heightForWidth(int width) const
+{
+    return qCeil(textBlockHeight(m_text, m_style, width));
+}
+
+QSize TextBlock::sizeHint() const
+{
+    // Wide enough for the text on one line, up to a comfortable reading width.
+    const QFontMetricsF metrics(m_style.font);
+    qreal widest = 0;
+    for (const QString &line : m_text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int width = std::min(qCeil(widest) + 1, 480);
+    return QSize(width, heightForWidth(width));
+}
+
+QSize TextBlock::minimumSizeHint() const
+{
+    const QFontMetricsF metrics(m_style.font);
+    const qreal line = m_style.lineHeight > 0 ? m_style.lineHeight * m_style.font.pixelSize()
+                                              : metrics.lineSpacing();
+    return QSize(0, m_text.isEmpty() ? 0 : qCeil(line));
+}
+
+void TextBlock::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintTextBlock(painter, rect(), m_text, m_style);
+}
+
+} // namespace velmora
