@@ -9,10 +9,11 @@
 #include "screens/placeholder_screen.h"
 #include "session.h"
 #include "startup.h"
+#include "url_launcher.h"
 #include "velmora_app.h"
+#include "web_sso.h"
 #include "webview_env.h"
 
-#include <QDesktopServices>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -26,7 +27,8 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
     , m_accounts(std::make_unique<Accounts>(*services.secureStore, *m_session))
     , m_api(std::make_unique<ApiClient>(m_config.platformHost, *m_session, *m_accounts))
     , m_calls(std::make_unique<DesktopCallService>(*services.window, *services.preferences))
-    , m_webViewEnv(std::make_unique<WebViewEnv>(*services.knownFolders))
+    , m_webViewEnv(std::make_unique<WebViewEnv>(*services.knownFolders, m_config.developmentCaFile))
+    , m_webSso(std::make_unique<WebSso>(*m_api))
 {
     m_api->setLoginRedirect(this);
 }
@@ -36,7 +38,7 @@ Application::~Application() = default;
 QWidget *Application::makeLoginScreen(const QString &notice)
 {
     return new LoginScreen({*m_api, *m_accounts,
-                            [](const QUrl &url) { QDesktopServices::openUrl(url); },
+                            [this](const QUrl &url) { m_services.urlLauncher->open(url); },
                             [this] { signedIn(); }},
                            notice);
 }

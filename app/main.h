@@ -16,6 +16,7 @@ namespace velmora {
 
 class Accounts;
 class DesktopCallService;
+class WebSso;
 class Session;
 class WebViewEnv;
 
@@ -34,6 +35,8 @@ public:
 
     Session &session() { return *m_session; }
     ApiClient &api() { return *m_api; }
+    WebViewEnv &webViewEnv() { return *m_webViewEnv; }
+    WebSso &webSso() { return *m_webSso; }
     VelmoraApp *root() const { return m_root; }
 
 signals:
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<DesktopCallService> m_calls;
     std::unique_ptr<WebViewEnv> m_webViewEnv;
+    std::unique_ptr<WebSso> m_webSso;
     QPointer<VelmoraApp> m_root;
 };
 

@@ -7,6 +7,7 @@
 #include "startup_log.h"
 
 #include "build_app_version.h"
+#include "desktop_url_launcher.h"
 #include "keychain_secure_store.h"
 #include "settings_preferences.h"
 #include "standard_known_folders.h"
@@ -92,6 +93,7 @@ int main(int argc, char **argv)
     velmora::StandardKnownFolders knownFolders;
     velmora::BuildAppVersion appVersion;
     velmora::WidgetWindowService windowService(window);
+    velmora::DesktopUrlLauncher urlLauncher;
 
     velmora::PlatformServices services;
     velmora::ServiceRegistrar registrar(services);
@@ -103,10 +105,12 @@ int main(int argc, char **argv)
                                          [&] { return &knownFolders; });
     registrar.add<velmora::Preferences>("preferences", &velmora::PlatformServices::preferences,
                                         [&] { return &preferences; });
+    registrar.add<velmora::UrlLauncher>("url launcher", &velmora::PlatformServices::urlLauncher,
+                                        [&] { return &urlLauncher; });
     registrar.add<velmora::WindowService>("window", &velmora::PlatformServices::window,
                                           [&] { return &windowService; });
     if (!services.secureStore || !services.preferences || !services.knownFolders ||
-        !services.window) {
+        !services.window || !services.urlLauncher) {
         return 1;
     }
 

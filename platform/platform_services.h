@@ -11,6 +11,7 @@ class AppVersion;
 class KnownFolders;
 class Preferences;
 class SecureStore;
+class UrlLauncher;
 class WindowService;
 
 // The platform services handed from the host to the application. The host owns them for the
@@ -22,6 +23,7 @@ struct PlatformServices
     KnownFolders *knownFolders = nullptr;
     Preferences *preferences = nullptr;
     WindowService *window = nullptr;
+    UrlLauncher *urlLauncher = nullptr;
 };
 
 // Registers services one by one: a failing registration is reported on the debug output and the

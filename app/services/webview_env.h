@@ -2,9 +2,12 @@
 
 #include "startup.h"
 
+#include <QList>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QString>
 
+class QWebEngineCertificateError;
 class QWebEngineProfile;
 
 namespace velmora {
@@ -19,7 +22,8 @@ class WebViewEnv final : public BrowserEnvironment
 public:
     static constexpr auto kUserAgentSuffix = "VelmoraApp/2.0 VelmoraWindows";
 
-    explicit WebViewEnv(KnownFolders &folders);
+    // `developmentCaFile` is the development authority the client was told to trust (empty: none).
+    explicit WebViewEnv(KnownFolders &folders, const QString &developmentCaFile = {});
     ~WebViewEnv() override;
 
     QCoro::Task<> init() override;
@@ -28,9 +32,14 @@ public:
     // The shared profile, or the engine's default profile when the shared one cannot be made.
     QWebEngineProfile *profile();
 
+    // Pages never accept a certificate error, with one exception for development: a chain that
+    // the configured development authority signed.
+    bool acceptsCertificate(const QWebEngineCertificateError &error) const;
+
 private:
     KnownFolders &m_folders;
     QString m_storagePath;
+    QList<QSslCertificate> m_developmentAuthority;
     QPointer<QWebEngineProfile> m_profile;
 };
 

@@ -3,6 +3,7 @@
 #include "sim/api_routes.h"
 #include "sim/certificate_authority.h"
 #include "sim/http_connection.h"
+#include "sim/web_routes.h"
 
 #include <QJsonDocument>
 #include <QSslServer>
@@ -17,6 +18,7 @@ PlatformSimulator::PlatformSimulator(QObject *parent)
     addAuthRoutes(*this);
     addHomeRoutes(*this);
     addControlRoutes(*this);
+    addWebRoutes(*this);
 }
 
 PlatformSimulator::~PlatformSimulator()

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QJsonValue>
+#include <QObject>
+
+#include <functional>
+
+namespace velmora {
+
+// Named handlers that a platform page calls from its own scripts. The page side is
+// `window.velmora.callHandler(name, argument)`, which returns a Promise resolved with the
+// handler's answer (any JSON value); the call travels over the view's web channel. A call from a
+// page outside the platform, or to a name nobody registered, is answered with
+// {"error": "..."} and never reaches a handler.
+class ScriptHandlers : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<QCoro::Task<QJsonValue>(QJsonValue argument)>;
+    // Whether the page that is showing now may use the handlers.
+    using OriginCheck = std::function<bool()>;
+
+    static constexpr auto kChannelName = "velmora_handlers";
+
+    explicit ScriptHandlers(OriginCheck mayCall, QObject *parent = nullptr);
+
+    // A later registration under the same name replaces the earlier one.
+    void registerHandler(const QString &name, Handler handler);
+    bool hasHandler(const QString &name) const { return m_handlers.contains(name); }
+
+    // Called by the page script only. Values cross the channel as JSON text, which keeps
+    // objects and arrays intact both ways.
+    Q_INVOKABLE void call(int callId, const QString &name, const QString &argumentJson);
+
+signals:
+    void answered(int callId, const QString &answerJson);
+
+private:
+    void answer(int callId, const QJsonValue &value);
+    QCoro::Task<> run(int callId, Handler handler, QJsonValue argument);
+
+    OriginCheck m_mayCall;
+    QHash<QString, Handler> m_handlers;
+};
+
+} // namespace velmora

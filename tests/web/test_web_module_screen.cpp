@@ -1,0 +1,180 @@
+#include "kit/app_bar.h"
+#include "kit/dialog.h"
+#include "kit/screen_stack.h"
+#include "theme/brand.h"
+#include "web/web_module_screen.h"
+#include "web/web_module_view.h"
+#include "web_fixture.h"
+#include "web_page_helpers.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QWebEngineHistory>
+
+using namespace velmora;
+using test::go;
+using test::showsPage;
+
+// The full-window web module screen on a real screen stack, with the engine and the simulator.
+class WebModuleScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Brand::apply(Brand::theme());
+        QVERIFY(m_web.start());
+    }
+    void cleanupTestCase()
+    {
+        m_stack.reset();
+        m_web.stop();
+    }
+
+    void init()
+    {
+        m_web.launcher.opened.clear();
+        m_stack = std::make_unique<ScreenStack>();
+        m_stack->resize(1000, 720);
+        m_stack->replaceAll(new QWidget);
+        m_stack->show();
+    }
+    void cleanup() { m_stack.reset(); }
+
+    void titles_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<std::optional<QString>>("callerTitle");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("quiz keeps its title") << int(WebTarget::quiz) << std::optional<QString>()
+                                              << QStringLiteral("Quiz") << QStringLiteral("Quiz");
+        QTest::newRow("caller's title")
+            << int(WebTarget::journal) << std::optional(QStringLiteral("Jurnalul Mariei"))
+            << QStringLiteral("Jurnalul Mariei") << QStringLiteral("Jurnalul Mariei");
+        QTest::newRow("arena room from the page")
+            << int(WebTarget::arenaRoom) << std::optional(QStringLiteral("Sala live"))
+            << QStringLiteral("Sala live") << QStringLiteral("Sala Arena 9");
+    }
+    void titles()
+    {
+        QFETCH(int, target);
+        QFETCH(std::optional<QString>, callerTitle);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        WebModuleScreen &screen = open(WebTarget(WebTarget::Value(target)), 9, callerTitle);
+        QCOMPARE(screen.titleBar()->title(), before);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            screen.view()->page() && screen.view()->progress() >= 1.0 &&
+                screen.view()->page()->url().path().startsWith(QLatin1String("/web/")),
+            15000);
+        QTRY_COMPARE(screen.titleBar()->title(), after);
+    }
+
+    void closeButtonClosesEvenWithHistory()
+    {
+        WebModuleScreen &screen = open(WebTarget::quiz);
+        WebModuleView &view = *screen.view();
+        QVERIFY(showsPage(view, QStringLiteral("/web/quiz.php")));
+        go(view, m_web.siteUrl(QStringLiteral("/web/links.php")));
+        QVERIFY(showsPage(view, QStringLiteral("/web/links.php")));
+        QTest::mouseClick(screen.findChild<QAbstractButton *>(QStringLiteral("web_close")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(*m_closed);
+        QCOMPARE(m_stack->pageCount(), 1);
+    }
+
+    void backGoesThroughHistoryThenCloses()
+    {
+        WebModuleScreen &screen = open(WebTarget::study);
+        WebModuleView &view = *screen.view();
+        QVERIFY(showsPage(view, QStringLiteral("/web/study.php")));
+        // The engine skips, going back, pages that were left without a user's gesture.
+        QVERIFY(test::click(view, QStringLiteral("links")));
+        QVERIFY(showsPage(view, QStringLiteral("/web/links.php")));
+
+        m_stack->requestBack();
+        QVERIFY(showsPage(view, QStringLiteral("/web/study.php")));
+        QVERIFY(!*m_closed);
+        QTRY_VERIFY(!view.page()->history()->canGoBack());
+        m_stack->requestBack();
+        QTRY_VERIFY(*m_closed);
+    }
+
+    void logoutLinkClosesTheScreen()
+    {
+        WebModuleScreen &screen = open(WebTarget::profile);
+        QVERIFY(showsPage(*screen.view(), QStringLiteral("/web/profile.php")));
+        go(*screen.view(), m_web.siteUrl(QStringLiteral("/logout.php")));
+        QTRY_VERIFY(*m_closed);
+    }
+
+    void otherSchemeAsksFirst_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("agreed") << true;
+        QTest::newRow("declined") << false;
+    }
+    void otherSchemeAsksFirst()
+    {
+        QFETCH(bool, agree);
+        WebModuleScreen &screen = open(WebTarget::arena);
+        QVERIFY(showsPage(*screen.view(), QStringLiteral("/web/arena.php")));
+        QVERIFY(test::click(*screen.view(), QStringLiteral("links")));
+        QVERIFY(showsPage(*screen.view(), QStringLiteral("/web/links.php")));
+        // Other applications start only from a user's click.
+        const QUrl custom(QStringLiteral("zoommtg://join?confno=1"));
+        QVERIFY(test::click(*screen.view(), QStringLiteral("custom")));
+        QTRY_VERIFY(qobject_cast<AlertDialog *>(m_stack->topRoute()));
+        auto *dialog = qobject_cast<AlertDialog *>(m_stack->topRoute());
+        QCOMPARE(dialog->title(), QStringLiteral("Deschizi o aplicație externă?"));
+        QVERIFY(m_web.launcher.opened.isEmpty());
+        const QString label = agree ? QStringLiteral("Deschide") : QStringLiteral("Anulează");
+        QPushButton *button = nullptr;
+        for (QPushButton *candidate : dialog->findChildren<QPushButton *>()) {
+            if (candidate->text() == label)
+                button = candidate;
+        }
+        QVERIFY(button);
+        grabIfAsked(QStringLiteral("web_external_dialog.png"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(!qobject_cast<AlertDialog *>(m_stack->topRoute()));
+        QTRY_COMPARE(m_web.launcher.opened, agree ? QList<QUrl>{custom} : QList<QUrl>{});
+        QVERIFY(!*m_closed);
+    }
+
+private:
+    WebModuleScreen &open(WebTarget target, std::optional<qint64> id = {},
+                          std::optional<QString> title = {})
+    {
+        // A flag of each screen's own: an earlier test's screen may report its end late.
+        m_closed = std::make_shared<bool>(false);
+        openAndWait(target, id, title, m_closed);
+        QWidget *page = m_stack->currentPage();
+        return *qobject_cast<WebModuleScreen *>(page);
+    }
+
+    QCoro::Task<> openAndWait(WebTarget target, std::optional<qint64> id,
+                              std::optional<QString> title, std::shared_ptr<bool> closed)
+    {
+        ScreenStack &stack = *m_stack;
+        WebContext context = m_web.context();
+        co_await WebModuleScreen::open(stack, context, target, id, title);
+        *closed = true;
+    }
+
+    void grabIfAsked(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("VELMORA_WEB_SHOTS");
+        if (!folder.isEmpty())
+            m_stack->window()->grab().save(QDir(folder).filePath(name));
+    }
+
+    test::WebFixture m_web;
+    std::unique_ptr<ScreenStack> m_stack;
+    std::shared_ptr<bool> m_closed = std::make_shared<bool>(false);
+};
+
+QTEST_MAIN(WebModuleScreenTest)
+#include "test_web_module_screen.moc"

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "accounts.h"
+#include "api_client.h"
+#include "app_config.h"
+#include "keychain_secure_store.h"
+#include "known_folders.h"
+#include "session.h"
+#include "settings_preferences.h"
+#include "test_keychain.h"
+#include "url_launcher.h"
+#include "web/web_context.h"
+#include "web_sso.h"
+#include "webview_env.h"
+
+#include "sim/platform_simulator.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace velmora::test {
+
+// Notes every address handed to the system; the system browser cannot run here.
+class RecordingLauncher final : public UrlLauncher
+{
+public:
+    QList<QUrl> opened;
+    QCoro::Task<bool> open(QUrl url) override
+    {
+        opened.append(url);
+        co_return true;
+    }
+};
+
+class TemporaryFolders final : public KnownFolders
+{
+public:
+    explicit TemporaryFolders(QString root)
+        : m_root(std::move(root))
+    {}
+    QString applicationSupport() const override { return m_root; }
+    QString temporary() const override { return m_root; }
+
+private:
+    QString m_root;
+};
+
+// The simulator over HTTPS, a client signed in as a demo child, and the shared browser
+// environment in a folder of its own. The platform host is "localhost:PORT", so that
+// "sub.localhost" is a subdomain of it.
+class WebFixture
+{
+public:
+    static inline const QString kChild = QStringLiteral("maria.popescu@velmora.test");
+
+    bool start(bool trustSimulator = true)
+    {
+        if (!m_simDir.isValid() || !m_dataDir.isValid() || !sim.start(m_simDir.path()))
+            return false;
+        trustDevelopmentAuthority(sim.caCertificatePath());
+        host = QStringLiteral("localhost:%1").arg(sim.port());
+        m_preferences =
+            std::make_unique<SettingsPreferences>(m_dataDir.filePath(QStringLiteral("prefs.ini")));
+        m_keychain = std::make_unique<KeychainSecureStore>(uniqueKeychainService());
+        session = std::make_unique<Session>(*m_preferences, *m_keychain);
+        m_accounts = std::make_unique<Accounts>(*m_keychain, *session);
+        api = std::make_unique<ApiClient>(host, *session, *m_accounts);
+        sso = std::make_unique<WebSso>(*api);
+        m_folders = std::make_unique<TemporaryFolders>(m_dataDir.path());
+        environment = std::make_unique<WebViewEnv>(
+            *m_folders, trustSimulator ? sim.caCertificatePath() : QString());
+        QCoro::waitFor(environment->init());
+        const sim::Account *child = sim.auth().accountByEmail(kChild);
+        return child && !QCoro::waitFor(api->login(kChild, child->password, false)).has_value();
+    }
+
+    void stop()
+    {
+        if (session)
+            QCoro::waitFor(session->clear());
+    }
+
+    WebContext context() { return WebContext{*sso, *environment, launcher, host, attach}; }
+
+    QUrl siteUrl(const QString &path, const QString &hostName = QStringLiteral("localhost")) const
+    {
+        return QUrl(QStringLiteral("https://%1:%2%3").arg(hostName).arg(sim.port()).arg(path));
+    }
+
+    sim::PlatformSimulator sim;
+    QString host;
+    RecordingLauncher launcher;
+    std::function<void(ScriptHandlers &)> attach;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<WebSso> sso;
+    std::unique_ptr<WebViewEnv> environment;
+
+private:
+    QTemporaryDir m_simDir;
+    QTemporaryDir m_dataDir;
+    std::unique_ptr<SettingsPreferences> m_preferences;
+    std::unique_ptr<KeychainSecureStore> m_keychain;
+    std::unique_ptr<Accounts> m_accounts;
+    std::unique_ptr<TemporaryFolders> m_folders;
+};
+
+} // namespace velmora::test
