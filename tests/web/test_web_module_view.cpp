@@ -173,14 +173,14 @@ private slots:
         QVERIFY(showsPage(view, QStringLiteral("/web/journal.php")));
         QCOMPARE(m_web.sim.requestCount(kSignOnRoute), 1);
 
-        go(view, m_web.siteUrl(QStringLiteral("/web/relogin.php")));
+        goUntilRequested(view, QStringLiteral("/web/relogin.php"));
         QTRY_COMPARE(m_web.sim.requestCount(kSignOnRoute), 2);
         QVERIFY(showsPage(view, QStringLiteral("/web/journal.php")));
         QCOMPARE(m_web.sim.lastRequest(kSignOnRoute)->body,
                  QByteArray(R"({"target":"journal","id":7})"));
 
         // Again within a minute: the site's own login page is shown.
-        go(view, m_web.siteUrl(QStringLiteral("/web/relogin.php")));
+        goUntilRequested(view, QStringLiteral("/web/relogin.php"));
         QVERIFY(showsPage(view, QStringLiteral("/login.php")));
         QCOMPARE(m_web.sim.requestCount(kSignOnRoute), 2);
     }
@@ -319,6 +319,17 @@ private slots:
     }
 
 private:
+    // A script navigation sent while the previous page is still being replaced is lost; send it
+    // again until the site has seen the request.
+    void goUntilRequested(WebModuleView &view, const QString &path)
+    {
+        const int before = m_web.sim.requestCount(path);
+        for (int attempt = 0; attempt < 5 && m_web.sim.requestCount(path) == before; ++attempt) {
+            go(view, m_web.siteUrl(path));
+            (void)QTest::qWaitFor([&] { return m_web.sim.requestCount(path) > before; }, 3000);
+        }
+        QVERIFY(m_web.sim.requestCount(path) > before);
+    }
     WebModuleView &open(WebTarget target, std::optional<qint64> id = {}, bool asScreen = false)
     {
         WebModuleViewConfig config{target, id, [this](QString title) { m_titles.append(title); },
