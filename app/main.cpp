@@ -6,15 +6,18 @@
 #include "kit/navigator_key.h"
 #include "kit/screen_stack.h"
 #include "screens/login_screen.h"
-#include "screens/placeholder_screen.h"
+#include "screens/root_screen.h"
 #include "session.h"
 #include "startup.h"
 #include "url_launcher.h"
 #include "velmora_app.h"
+#include "web/web_module_view.h"
 #include "web_sso.h"
 #include "webview_env.h"
 
 #include <QVBoxLayout>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
 #include <QWidget>
 
 namespace velmora {
@@ -43,9 +46,42 @@ QWidget *Application::makeLoginScreen(const QString &notice)
                            notice);
 }
 
+namespace {
+
+QCoro::Task<bool> goBackIn(QPointer<WebModuleView> view)
+{
+    if (!view)
+        co_return false;
+    const bool wentBack = co_await view->goBackInPage();
+    co_return wentBack;
+}
+
+} // namespace
+
 QWidget *Application::makeRootScreen()
 {
-    return new PlaceholderScreen(QStringLiteral("RootScreen"), QStringLiteral("Acasă"));
+    RootScreen::Services services{
+        *m_session,
+        *m_api,
+        [this](WebTarget target, std::function<void()> onLogout) {
+            const WebContext context{
+                *m_webSso, *m_webViewEnv, *m_services.urlLauncher, m_config.platformHost, {}};
+            auto *view = new WebModuleView(
+                context, WebModuleViewConfig{target, std::nullopt, {}, std::move(onLogout), false});
+            const QPointer<WebModuleView> guarded(view);
+            return RootWebTab{view, [guarded] { return goBackIn(guarded); }};
+        },
+        {},
+        [this] {
+            if (QWebEngineProfile *profile = m_webViewEnv->profile())
+                profile->cookieStore()->deleteAllCookies();
+        },
+        [this] { NavigatorKey::global().replaceAll(makeLoginScreen({})); },
+        [](QWidget *) {},
+        nullptr,
+        {},
+    };
+    return new RootScreen(std::move(services));
 }
 
 void Application::signedIn()

@@ -1,0 +1,254 @@
+#include "root_screen.h"
+
+#include "api_client.h"
+#include "elements/brand_stage.h"
+#include "kit/dialog.h"
+#include "kit/navigation_bar.h"
+#include "screens/placeholder_screen.h"
+#include "session.h"
+
+#include <QJsonValue>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+NavigationDestination destinationOf(RootTab tab)
+{
+    const auto make = [](const char *icon, const QString &label) {
+        const QString name = QString::fromLatin1(icon);
+        return NavigationDestination{name + QStringLiteral("_outlined"),
+                                     name + QStringLiteral("_rounded"), label};
+    };
+    switch (tab) {
+    case RootTab::home:
+        return make("home", QStringLiteral("Acasă"));
+    case RootTab::quiz:
+        return make("bolt", QStringLiteral("Quiz"));
+    case RootTab::team:
+        return make("groups", QStringLiteral("Echipa"));
+    case RootTab::arena:
+        return make("sports_kabaddi", QStringLiteral("Arena"));
+    case RootTab::notifications:
+        break;
+    }
+    return make("notifications", QStringLiteral("Notificări"));
+}
+
+} // namespace
+
+RootScreen::RootScreen(Services services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("RootScreen"));
+    if (!m_services.schedule) {
+        m_services.schedule = [](std::chrono::milliseconds delay, QObject *context,
+                                 std::function<void()> run) {
+            QTimer::singleShot(delay, context, std::move(run));
+        };
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_body = new QStackedWidget(this);
+    layout->addWidget(m_body, 1);
+    m_bar = new NavigationBar(this);
+    m_bar->hide();
+    layout->addWidget(m_bar);
+    connect(m_bar, &NavigationBar::destinationSelected, this, &RootScreen::select);
+
+    IntroDone &intro = m_services.introDone ? *m_services.introDone : BrandStage::introDone();
+    if (intro.value())
+        scheduleUpdateCheck();
+    else
+        connect(&intro, &IntroDone::becameTrue, this, &RootScreen::scheduleUpdateCheck,
+                Qt::SingleShotConnection);
+
+    readProfile();
+}
+
+QList<RootTab> RootScreen::tabs() const
+{
+    return RoleHelper::tabsFor(m_profile.value_or(AppProfile::pathfinder));
+}
+
+RootTab RootScreen::currentTab() const
+{
+    return tabs().value(m_current, RootTab::home);
+}
+
+int RootScreen::indexOf(RootTab tab) const
+{
+    return static_cast<int>(tabs().indexOf(tab));
+}
+
+QCoro::Task<> RootScreen::readProfile()
+{
+    QPointer<RootScreen> alive(this);
+    const SessionUser user = co_await m_services.session.user();
+    if (!alive)
+        co_return;
+    m_profile = RoleHelper::profileFor(user.role);
+    QList<NavigationDestination> destinations;
+    for (RootTab tab : tabs()) {
+        destinations.append(destinationOf(tab));
+        m_body->addWidget(new QWidget(m_body));
+    }
+    m_bar->setDestinations(destinations);
+    m_bar->show();
+    rebuild();
+}
+
+void RootScreen::rebuild()
+{
+    if (!m_profile)
+        return;
+    const QList<RootTab> list = tabs();
+    m_current = std::clamp(m_current, 0, static_cast<int>(list.size()) - 1);
+    for (int index = 0; index < list.size(); ++index) {
+        const RootTab tab = list.at(index);
+        // A tab's page is built when first chosen and then kept, hidden, with its state.
+        if (m_visited.contains(tab) && !m_pages.contains(tab)) {
+            QWidget *built = buildPage(tab);
+            QWidget *empty = m_body->widget(index);
+            m_body->insertWidget(index, built);
+            m_body->removeWidget(empty);
+            delete empty;
+            m_pages.insert(tab, built);
+        }
+    }
+    m_body->setCurrentIndex(m_current);
+    m_bar->setCurrentIndex(m_current);
+    const int notifications = indexOf(RootTab::notifications);
+    if (notifications >= 0)
+        m_bar->setBadge(notifications, m_unread);
+}
+
+QWidget *RootScreen::buildPage(RootTab tab)
+{
+    switch (tab) {
+    case RootTab::home:
+        return new PlaceholderScreen(QStringLiteral("HomeScreen"), QStringLiteral("Acasă"));
+    case RootTab::team:
+        return new PlaceholderScreen(QStringLiteral("TeamScreen"), QStringLiteral("Echipa"));
+    case RootTab::notifications:
+        return new PlaceholderScreen(QStringLiteral("NotificationsScreen"),
+                                     QStringLiteral("Notificări"));
+    case RootTab::quiz:
+    case RootTab::arena:
+        break;
+    }
+    const WebTarget target = tab == RootTab::quiz ? WebTarget::quiz : WebTarget::arena;
+    auto *frame = new QWidget;
+    frame->setObjectName(QStringLiteral("web_tab"));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(QStringLiteral("#web_tab { background: #070B33; }"));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (m_services.makeWebTab) {
+        // A platform page that tries to sign out only brings the user back home.
+        QPointer<RootScreen> self(this);
+        RootWebTab web = m_services.makeWebTab(target, [self] {
+            if (self)
+                self->select(0);
+        });
+        if (web.page)
+            layout->addWidget(web.page);
+        m_webBack.insert(tab, std::move(web.goBackInPage));
+    }
+    return frame;
+}
+
+void RootScreen::select(int index)
+{
+    const QList<RootTab> list = tabs();
+    if (index < 0 || index >= list.size())
+        return;
+    const RootTab tab = list.at(index);
+    m_current = index;
+    m_visited.insert(tab);
+    rebuild();
+    const bool reloads = tab == RootTab::home || tab == RootTab::notifications;
+    if (reloads && m_pages.contains(tab) && m_services.reload)
+        m_services.reload(tab);
+}
+
+void RootScreen::setUnread(int count)
+{
+    if (count == m_unread)
+        return;
+    m_unread = count;
+    rebuild();
+}
+
+bool RootScreen::handleBack()
+{
+    const RootTab tab = currentTab();
+    if (tab == RootTab::home)
+        return false;
+    backInTab(tab);
+    return true;
+}
+
+QCoro::Task<> RootScreen::backInTab(RootTab tab)
+{
+    QPointer<RootScreen> alive(this);
+    const std::function<QCoro::Task<bool>()> goBack = m_webBack.value(tab);
+    if (goBack) {
+        const bool wentBack = co_await goBack();
+        if (!alive)
+            co_return;
+        if (wentBack)
+            co_return;
+    }
+    select(0);
+}
+
+void RootScreen::scheduleUpdateCheck()
+{
+    m_services.schedule(kUpdateDelay, this, [this] {
+        if (m_services.checkForUpdate)
+            m_services.checkForUpdate(this);
+    });
+}
+
+QCoro::Task<> RootScreen::logout()
+{
+    QPointer<RootScreen> alive(this);
+    ScreenStack *stack = ScreenStack::of(this);
+    if (!stack)
+        co_return;
+    // The services outlive the screen; the sign-out finishes even if the screen goes first.
+    const Services services = m_services;
+    const QString title = QStringLiteral("Ieși din cont?");
+    const QString text = QStringLiteral(
+        "Pe acest telefon nu vei mai primi notificări pentru contul tău până intri din nou. "
+        "Dacă ai cerut să fie ținut minte, contul rămâne pe ecranul de intrare — o apăsare și "
+        "ești înapoi.");
+    const QString stay = QStringLiteral("Rămân");
+    const QString leave = QStringLiteral("Ieși");
+    const QColor background(0x0D, 0x14, 0x60);
+    const bool confirmed = co_await askYesNo(*stack, title, text, stay, leave, background);
+    if (!confirmed)
+        co_return;
+
+    const QString deviceId = co_await services.session.deviceId();
+    const QString route = QStringLiteral("auth/logout");
+    const OrderedJson body{{QStringLiteral("device_id"), QJsonValue(deviceId)}};
+    // Best effort: offline or refused, the local sign-out still happens.
+    co_await services.api.post(route, body, false);
+    co_await services.session.clear();
+    if (services.deleteCookies)
+        services.deleteCookies();
+    if (alive && services.showLogin)
+        services.showLogin();
+}
+
+} // namespace velmora

@@ -1,0 +1,330 @@
+#include "accounts.h"
+#include "api_client.h"
+#include "app_config.h"
+#include "elements/brand_stage.h"
+#include "keychain_secure_store.h"
+#include "kit/navigation_bar.h"
+#include "kit/screen_stack.h"
+#include "screens/root_screen.h"
+#include "session.h"
+#include "settings_preferences.h"
+#include "test_keychain.h"
+
+#include "sim/platform_simulator.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+
+Q_DECLARE_METATYPE(QList<RootTab>)
+
+namespace {
+
+// Stands in for a web page's own history: so many steps back, then nowhere to go.
+struct FakeHistory
+{
+    int depth = 0;
+    int asked = 0;
+};
+
+QCoro::Task<bool> stepBack(FakeHistory *history)
+{
+    ++history->asked;
+    if (history->depth == 0)
+        co_return false;
+    --history->depth;
+    co_return true;
+}
+
+} // namespace
+
+// The root screen on a real screen stack, with the real session and keychain, against the
+// simulator; the web pages are stand-ins with a history of their own.
+class RootScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_sim.start(m_simDir.path()));
+        QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
+    }
+
+    void init()
+    {
+        m_sim.reset();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_preferences =
+            std::make_unique<SettingsPreferences>(m_dir->filePath(QStringLiteral("prefs.ini")));
+        m_keychain = std::make_unique<KeychainSecureStore>(test::uniqueKeychainService());
+        m_session = std::make_unique<Session>(*m_preferences, *m_keychain);
+        m_accounts = std::make_unique<Accounts>(*m_keychain, *m_session);
+        m_api = std::make_unique<ApiClient>(QStringLiteral("127.0.0.1:%1").arg(m_sim.port()),
+                                            *m_session, *m_accounts);
+        m_intro = std::make_unique<IntroDone>();
+        m_reloads.clear();
+        m_cookiesDeleted = 0;
+        m_loginShown = 0;
+        m_updateChecks = 0;
+        m_scheduled.clear();
+        m_quizHistory = {};
+        m_quizLogout = {};
+    }
+
+    void cleanup()
+    {
+        m_stack.reset();
+        QCoro::waitFor(m_session->clear());
+        QCoro::waitFor(m_keychain->remove(Accounts::kStoreKey));
+    }
+
+    void tabsFollowTheRole_data()
+    {
+        using T = RootTab;
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QList<RootTab>>("tabs");
+        QTest::addColumn<QStringList>("labels");
+        const QList<T> child{T::home, T::quiz, T::arena, T::notifications};
+        const QStringList childLabels{"Acasă", "Quiz", "Arena", "Notificări"};
+        QTest::newRow("instructor")
+            << "instructor" << QList<T>{T::home, T::team, T::arena, T::notifications}
+            << QStringList{"Acasă", "Echipa", "Arena", "Notificări"};
+        QTest::newRow("unknown") << "JANITOR" << child << childLabels;
+        QTest::newRow("empty") << "" << child << childLabels;
+        QTest::newRow("parent") << "PARENT" << QList<T>{T::home, T::notifications}
+                                << QStringList{"Acasă", "Notificări"};
+    }
+
+    void tabsFollowTheRole()
+    {
+        QFETCH(QString, role);
+        QFETCH(QList<RootTab>, tabs);
+        QFETCH(QStringList, labels);
+        RootScreen *root = showRoot(role);
+        QVERIFY(root->profile());
+        QCOMPARE(root->tabs(), tabs);
+        NavigationBar *bar = root->navigationBar();
+        QCOMPARE(bar->count(), labels.size());
+        for (int index = 0; index < labels.size(); ++index)
+            QCOMPARE(bar->button(index)->text(), labels.at(index));
+        QCOMPARE(root->currentTab(), RootTab::home);
+        QVERIFY(root->page(RootTab::home));
+        QVERIFY(!root->page(tabs.at(1)));
+    }
+
+    void parentBadgeCounts()
+    {
+        RootScreen *root = showRoot(QStringLiteral("PARENT"));
+        QVERIFY(root->profile());
+        root->setUnread(12);
+        QCOMPARE(root->unreadCount(), 12);
+        root->navigationBar()->button(1)->click();
+        QCOMPARE(root->currentTab(), RootTab::notifications);
+        QVERIFY(root->page(RootTab::notifications)->isVisible());
+        QVERIFY(!root->page(RootTab::home)->isVisible());
+        saveShot(QStringLiteral("root_parent.png"));
+    }
+
+    void choosingATabAgainReloadsIt()
+    {
+        RootScreen *root = showRoot(QStringLiteral("PATHFINDER"));
+        QVERIFY(root->profile());
+        saveShot(QStringLiteral("root_child.png"));
+        QAbstractButton *home = root->navigationBar()->button(0);
+        home->click();
+        home->click();
+        QCOMPARE(m_reloads, (QList<RootTab>{RootTab::home, RootTab::home}));
+        root->navigationBar()->button(1)->click(); // quiz: built once, kept, never reloaded
+        QWidget *quiz = root->page(RootTab::quiz);
+        QVERIFY(quiz);
+        root->navigationBar()->button(3)->click();
+        root->navigationBar()->button(1)->click();
+        QCOMPARE(root->page(RootTab::quiz), quiz);
+        QCOMPARE(m_reloads, (QList<RootTab>{RootTab::home, RootTab::home, RootTab::notifications}));
+    }
+
+    void backWalksThePageHistoryThenGoesHome()
+    {
+        RootScreen *root = showRoot(QStringLiteral("PATHFINDER"));
+        QVERIFY(root->profile());
+        QVERIFY(!root->handleBack()); // home: the default course
+        root->select(1);
+        m_quizHistory.depth = 2;
+        m_stack->requestBack();
+        m_stack->requestBack();
+        QCOMPARE(m_quizHistory.depth, 0);
+        QCOMPARE(root->currentTab(), RootTab::quiz);
+        m_stack->requestBack();
+        QCOMPARE(m_quizHistory.asked, 3);
+        QCOMPARE(root->currentTab(), RootTab::home);
+        QCOMPARE(m_stack->depth(), 1);
+        // A page that tries to sign out only brings the user home.
+        root->select(1);
+        m_quizLogout();
+        QCOMPARE(root->currentTab(), RootTab::home);
+    }
+
+    void updateCheckWaitsForTheIntro_data()
+    {
+        QTest::addColumn<bool>("introEndedBefore");
+        QTest::newRow("intro still playing") << false;
+        QTest::newRow("intro already over") << true;
+    }
+
+    void updateCheckWaitsForTheIntro()
+    {
+        QFETCH(bool, introEndedBefore);
+        if (introEndedBefore)
+            m_intro->set();
+        RootScreen *root = showRoot(QStringLiteral("PATHFINDER"));
+        QVERIFY(root->profile());
+        if (!introEndedBefore) {
+            QVERIFY(m_scheduled.isEmpty());
+            m_intro->set();
+        }
+        m_intro->set();
+        QCOMPARE(m_scheduled.size(), 1);
+        QCOMPARE(m_scheduled.first().first, std::chrono::milliseconds(2000));
+        QCOMPARE(m_updateChecks, 0);
+        m_scheduled.first().second();
+        QCOMPARE(m_updateChecks, 1);
+        QCOMPARE(m_updateContext, static_cast<QWidget *>(root));
+    }
+
+    void signOut_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("stay") << "Rămân";
+        QTest::newRow("leave") << "Ieși";
+    }
+
+    void signOut()
+    {
+        QFETCH(QString, answer);
+        const auto account = m_sim.accounts().at(0);
+        QCOMPARE(QCoro::waitFor(m_api->login(account.email, account.password, false)),
+                 std::nullopt);
+        const QString device = QCoro::waitFor(m_session->deviceId());
+        RootScreen *root = showRoot({});
+        QVERIFY(root->profile());
+        root->logout();
+        QPushButton *button = nullptr;
+        QTRY_VERIFY(button = findButton(answer));
+        QVERIFY(findButton(QStringLiteral("Rămân")));
+        button->click();
+        const bool leaves = answer == QStringLiteral("Ieși");
+        if (leaves) {
+            QTRY_COMPARE(m_loginShown, 1);
+            QCOMPARE(m_sim.loggedOutDevices(), QStringList{device});
+            QVERIFY(!QCoro::waitFor(m_session->isLoggedIn()));
+            QCOMPARE(m_cookiesDeleted, 1);
+            // The device keeps its identifier.
+            QCOMPARE(QCoro::waitFor(m_session->deviceId()), device);
+        } else {
+            QTest::qWait(200);
+            QCOMPARE(m_loginShown, 0);
+            QVERIFY(m_sim.loggedOutDevices().isEmpty());
+            QVERIFY(QCoro::waitFor(m_session->isLoggedIn()));
+        }
+    }
+
+    void signOutIsBestEffortOffline()
+    {
+        const auto account = m_sim.accounts().at(0);
+        QCOMPARE(QCoro::waitFor(m_api->login(account.email, account.password, false)),
+                 std::nullopt);
+        // Nothing listens on port 1.
+        m_api = std::make_unique<ApiClient>(QStringLiteral("127.0.0.1:1"), *m_session, *m_accounts);
+        RootScreen *root = showRoot({});
+        QVERIFY(root->profile());
+        root->logout();
+        QPushButton *leave = nullptr;
+        QTRY_VERIFY(leave = findButton(QStringLiteral("Ieși")));
+        leave->click();
+        QTRY_COMPARE(m_loginShown, 1);
+        QVERIFY(!QCoro::waitFor(m_session->isLoggedIn()));
+    }
+
+private:
+    RootScreen *showRoot(const QString &role)
+    {
+        if (!role.isNull())
+            QCoro::waitFor(
+                m_session->saveUser(QStringLiteral("a@b.ro"), 7, QStringLiteral("Ana"), role));
+        RootScreen::Services services{
+            *m_session,
+            *m_api,
+            [this](WebTarget target, std::function<void()> onLogout) {
+                FakeHistory *history = target == WebTarget::quiz ? &m_quizHistory : &m_arenaHistory;
+                if (target == WebTarget::quiz)
+                    m_quizLogout = onLogout;
+                return RootWebTab{new QLabel(target.key()),
+                                  [history] { return stepBack(history); }};
+            },
+            [this](RootTab tab) { m_reloads.append(tab); },
+            [this] { ++m_cookiesDeleted; },
+            [this] { ++m_loginShown; },
+            [this](QWidget *context) {
+                ++m_updateChecks;
+                m_updateContext = context;
+            },
+            m_intro.get(),
+            [this](std::chrono::milliseconds delay, QObject *, std::function<void()> run) {
+                m_scheduled.append({delay, std::move(run)});
+            },
+        };
+        auto *root = new RootScreen(services);
+        m_stack = std::make_unique<ScreenStack>();
+        m_stack->resize(1200, 800);
+        m_stack->replaceAll(root);
+        m_stack->show();
+        // Callers check the profile: QTRY_VERIFY cannot return a value.
+        (void)QTest::qWaitFor([root] { return root->profile().has_value(); });
+        return root;
+    }
+
+    QPushButton *findButton(const QString &text) const
+    {
+        const auto buttons = m_stack->findChildren<QPushButton *>();
+        for (QPushButton *button : buttons) {
+            if (button->text() == text && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+
+    void saveShot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
+        if (!dir.isEmpty())
+            m_stack->grab().save(dir + QLatin1Char('/') + name);
+    }
+
+    QTemporaryDir m_simDir;
+    sim::PlatformSimulator m_sim;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsPreferences> m_preferences;
+    std::unique_ptr<KeychainSecureStore> m_keychain;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<Accounts> m_accounts;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<IntroDone> m_intro;
+    std::unique_ptr<ScreenStack> m_stack;
+    QList<RootTab> m_reloads;
+    int m_cookiesDeleted = 0;
+    int m_loginShown = 0;
+    int m_updateChecks = 0;
+    QWidget *m_updateContext = nullptr;
+    QList<QPair<std::chrono::milliseconds, std::function<void()>>> m_scheduled;
+    FakeHistory m_quizHistory;
+    FakeHistory m_arenaHistory;
+    std::function<void()> m_quizLogout;
+};
+
+QTEST_MAIN(RootScreenTest)
+#include "test_root_screen.moc"
