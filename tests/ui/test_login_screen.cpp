@@ -1,6 +1,7 @@
 #include "accounts.h"
 #include "api_client.h"
 #include "app_config.h"
+#include "client_fixture.h"
 #include "keychain_secure_store.h"
 #include "kit/screen_stack.h"
 #include "screens/login_screen.h"
@@ -39,14 +40,7 @@ private slots:
     void init()
     {
         m_sim.reset();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_preferences =
-            std::make_unique<SettingsPreferences>(m_dir->filePath(QStringLiteral("prefs.ini")));
-        m_keychain = std::make_unique<KeychainSecureStore>(test::uniqueKeychainService());
-        m_session = std::make_unique<Session>(*m_preferences, *m_keychain);
-        m_accounts = std::make_unique<Accounts>(*m_keychain, *m_session);
-        m_api = std::make_unique<ApiClient>(QStringLiteral("127.0.0.1:%1").arg(m_sim.port()),
-                                            *m_session, *m_accounts);
+        m_app.start(m_sim.port());
         m_signedIn = 0;
         m_opened.clear();
     }
@@ -54,8 +48,7 @@ private slots:
     void cleanup()
     {
         m_stack.reset();
-        QCoro::waitFor(m_session->clear());
-        QCoro::waitFor(m_keychain->remove(Accounts::kStoreKey));
+        m_app.clear();
     }
 
     void formUntilTheListIsReadThenTheChooser()
@@ -117,7 +110,7 @@ private slots:
         QTest::keyClicks(password, m_child.password);
         QTest::keyClick(password, Qt::Key_Return);
         QTRY_COMPARE(m_signedIn, 1);
-        QVERIFY(QCoro::waitFor(m_accounts->all()).isEmpty());
+        QVERIFY(QCoro::waitFor(m_app.accounts->all()).isEmpty());
     }
 
     void chooserSignInIsOneTapAndMovesTheAccountUp()
@@ -139,7 +132,7 @@ private slots:
             !screen->findChild<QPushButton *>(QStringLiteral("login_other_account"))->isEnabled());
         QTRY_COMPARE(m_signedIn, 1);
         QCOMPARE(m_sim.requestCount(QStringLiteral("auth/login")), 1);
-        QCOMPARE(QCoro::waitFor(m_accounts->all()).first().email, m_child.email);
+        QCOMPARE(QCoro::waitFor(m_app.accounts->all()).first().email, m_child.email);
     }
 
     void refusedSavedPasswordDropsTheAccount()
@@ -178,7 +171,7 @@ private:
 
     void remember(const sim::Account &account)
     {
-        QVERIFY(QCoro::waitFor(m_accounts->remember(
+        QVERIFY(QCoro::waitFor(m_app.accounts->remember(
             SavedAccount{account.email, account.password, account.name, account.role, {}})));
     }
 
@@ -186,10 +179,10 @@ private:
     {
         m_stack = std::make_unique<ScreenStack>();
         m_stack->resize(1200, 800);
-        auto *screen =
-            new LoginScreen({*m_api, *m_accounts, [this](const QUrl &url) { m_opened.append(url); },
-                             [this] { ++m_signedIn; }},
-                            notice);
+        auto *screen = new LoginScreen({*m_app.api, *m_app.accounts,
+                                        [this](const QUrl &url) { m_opened.append(url); },
+                                        [this] { ++m_signedIn; }},
+                                       notice);
         m_stack->replaceAll(screen);
         m_stack->show();
         return screen;
@@ -210,14 +203,9 @@ private:
 
     QTemporaryDir m_simDir;
     sim::PlatformSimulator m_sim;
+    test::ClientFixture m_app;
     sim::Account m_child;
     sim::Account m_other;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SettingsPreferences> m_preferences;
-    std::unique_ptr<KeychainSecureStore> m_keychain;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<Accounts> m_accounts;
-    std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<ScreenStack> m_stack;
     int m_signedIn = 0;
     QList<QUrl> m_opened;

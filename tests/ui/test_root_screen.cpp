@@ -1,6 +1,7 @@
 #include "accounts.h"
 #include "api_client.h"
 #include "app_config.h"
+#include "client_fixture.h"
 #include "elements/brand_stage.h"
 #include "keychain_secure_store.h"
 #include "kit/navigation_bar.h"
@@ -58,14 +59,7 @@ private slots:
     void init()
     {
         m_sim.reset();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_preferences =
-            std::make_unique<SettingsPreferences>(m_dir->filePath(QStringLiteral("prefs.ini")));
-        m_keychain = std::make_unique<KeychainSecureStore>(test::uniqueKeychainService());
-        m_session = std::make_unique<Session>(*m_preferences, *m_keychain);
-        m_accounts = std::make_unique<Accounts>(*m_keychain, *m_session);
-        m_api = std::make_unique<ApiClient>(QStringLiteral("127.0.0.1:%1").arg(m_sim.port()),
-                                            *m_session, *m_accounts);
+        m_app.start(m_sim.port());
         m_intro = std::make_unique<IntroDone>();
         m_reloads.clear();
         m_cookiesDeleted = 0;
@@ -79,8 +73,7 @@ private slots:
     void cleanup()
     {
         m_stack.reset();
-        QCoro::waitFor(m_session->clear());
-        QCoro::waitFor(m_keychain->remove(Accounts::kStoreKey));
+        m_app.clear();
     }
 
     void tabsFollowTheRole_data()
@@ -207,9 +200,9 @@ private slots:
     {
         QFETCH(QString, answer);
         const auto account = m_sim.accounts().at(0);
-        QCOMPARE(QCoro::waitFor(m_api->login(account.email, account.password, false)),
+        QCOMPARE(QCoro::waitFor(m_app.api->login(account.email, account.password, false)),
                  std::nullopt);
-        const QString device = QCoro::waitFor(m_session->deviceId());
+        const QString device = QCoro::waitFor(m_app.session->deviceId());
         RootScreen *root = showRoot({});
         QVERIFY(root->profile());
         root->logout();
@@ -221,25 +214,26 @@ private slots:
         if (leaves) {
             QTRY_COMPARE(m_loginShown, 1);
             QCOMPARE(m_sim.loggedOutDevices(), QStringList{device});
-            QVERIFY(!QCoro::waitFor(m_session->isLoggedIn()));
+            QVERIFY(!QCoro::waitFor(m_app.session->isLoggedIn()));
             QCOMPARE(m_cookiesDeleted, 1);
             // The device keeps its identifier.
-            QCOMPARE(QCoro::waitFor(m_session->deviceId()), device);
+            QCOMPARE(QCoro::waitFor(m_app.session->deviceId()), device);
         } else {
             QTest::qWait(200);
             QCOMPARE(m_loginShown, 0);
             QVERIFY(m_sim.loggedOutDevices().isEmpty());
-            QVERIFY(QCoro::waitFor(m_session->isLoggedIn()));
+            QVERIFY(QCoro::waitFor(m_app.session->isLoggedIn()));
         }
     }
 
     void signOutIsBestEffortOffline()
     {
         const auto account = m_sim.accounts().at(0);
-        QCOMPARE(QCoro::waitFor(m_api->login(account.email, account.password, false)),
+        QCOMPARE(QCoro::waitFor(m_app.api->login(account.email, account.password, false)),
                  std::nullopt);
         // Nothing listens on port 1.
-        m_api = std::make_unique<ApiClient>(QStringLiteral("127.0.0.1:1"), *m_session, *m_accounts);
+        m_app.api = std::make_unique<ApiClient>(QStringLiteral("127.0.0.1:1"), *m_app.session,
+                                                *m_app.accounts);
         RootScreen *root = showRoot({});
         QVERIFY(root->profile());
         root->logout();
@@ -247,7 +241,7 @@ private slots:
         QTRY_VERIFY(leave = findButton(QStringLiteral("Ieși")));
         leave->click();
         QTRY_COMPARE(m_loginShown, 1);
-        QVERIFY(!QCoro::waitFor(m_session->isLoggedIn()));
+        QVERIFY(!QCoro::waitFor(m_app.session->isLoggedIn()));
     }
 
 private:
@@ -255,10 +249,10 @@ private:
     {
         if (!role.isNull())
             QCoro::waitFor(
-                m_session->saveUser(QStringLiteral("a@b.ro"), 7, QStringLiteral("Ana"), role));
+                m_app.session->saveUser(QStringLiteral("a@b.ro"), 7, QStringLiteral("Ana"), role));
         RootScreen::Services services{
-            *m_session,
-            *m_api,
+            *m_app.session,
+            *m_app.api,
             [this](WebTarget target, std::function<void()> onLogout) {
                 FakeHistory *history = target == WebTarget::quiz ? &m_quizHistory : &m_arenaHistory;
                 if (target == WebTarget::quiz)
@@ -307,12 +301,7 @@ private:
 
     QTemporaryDir m_simDir;
     sim::PlatformSimulator m_sim;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SettingsPreferences> m_preferences;
-    std::unique_ptr<KeychainSecureStore> m_keychain;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<Accounts> m_accounts;
-    std::unique_ptr<ApiClient> m_api;
+    test::ClientFixture m_app;
     std::unique_ptr<IntroDone> m_intro;
     std::unique_ptr<ScreenStack> m_stack;
     QList<RootTab> m_reloads;

@@ -1,6 +1,7 @@
 #include "accounts.h"
 #include "api_client.h"
 #include "app_config.h"
+#include "client_fixture.h"
 #include "keychain_secure_store.h"
 #include "session.h"
 #include "settings_preferences.h"
@@ -57,23 +58,12 @@ private slots:
     void init()
     {
         m_sim.reset();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_preferences =
-            std::make_unique<SettingsPreferences>(m_dir->filePath(QStringLiteral("prefs.ini")));
-        m_keychain = std::make_unique<KeychainSecureStore>(test::uniqueKeychainService());
-        m_session = std::make_unique<Session>(*m_preferences, *m_keychain);
-        m_accounts = std::make_unique<Accounts>(*m_keychain, *m_session);
-        m_client = std::make_unique<ApiClient>(QStringLiteral("127.0.0.1:%1").arg(m_sim.port()),
-                                               *m_session, *m_accounts);
-        m_client->setLoginRedirect(&m_redirect);
+        m_app.start(m_sim.port());
+        m_app.api->setLoginRedirect(&m_redirect);
         m_redirect.notices.clear();
     }
 
-    void cleanup()
-    {
-        QCoro::waitFor(m_session->clear());
-        QCoro::waitFor(m_keychain->remove(Accounts::kStoreKey));
-    }
+    void cleanup() { m_app.clear(); }
 
     void addressLayout_data()
     {
@@ -99,7 +89,7 @@ private slots:
         QFETCH(QString, route);
         QFETCH(ApiClient::Params, params);
         QFETCH(QString, query);
-        const QUrl url = m_client->uri(route, params);
+        const QUrl url = m_app.api->uri(route, params);
         QCOMPARE(url.toString(QUrl::FullyEncoded),
                  QStringLiteral("https://127.0.0.1:%1/MOBILE%20APP/ZELK%20APP/api/v1/?")
                          .arg(m_sim.port()) +
@@ -108,10 +98,10 @@ private slots:
 
     void signInSendsItsBodyInOrderAndStoresTheSession()
     {
-        QCOMPARE(QCoro::waitFor(m_client->login(kChild.toUpper(), m_childPassword)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_app.api->login(kChild.toUpper(), m_childPassword)), std::nullopt);
         const auto sent = m_sim.lastRequest(QStringLiteral("auth/login"));
         QVERIFY(sent);
-        const QString device = QCoro::waitFor(m_session->deviceId());
+        const QString device = QCoro::waitFor(m_app.session->deviceId());
         QCOMPARE(sent->body, QStringLiteral("{\"email\":\"%1\",\"password\":\"%2\",\"device_id\":"
                                             "\"%3\",\"platform\":\"android\"}")
                                  .arg(kChild.toUpper(), m_childPassword, device)
@@ -119,12 +109,12 @@ private slots:
         // HTTP drops a value's trailing blank on the wire; "Bearer " arrives as "Bearer".
         QCOMPARE(headerOf(*sent, "Authorization").trimmed(), QStringLiteral("Bearer"));
         QCOMPARE(headerOf(*sent, "Content-Type"), QStringLiteral("application/json"));
-        QVERIFY(QCoro::waitFor(m_session->isLoggedIn()));
-        QCOMPARE(QCoro::waitFor(m_session->user()).email, kChild.toUpper());
-        QCOMPARE(QCoro::waitFor(m_accounts->all()).size(), 1);
+        QVERIFY(QCoro::waitFor(m_app.session->isLoggedIn()));
+        QCOMPARE(QCoro::waitFor(m_app.session->user()).email, kChild.toUpper());
+        QCOMPARE(QCoro::waitFor(m_app.accounts->all()).size(), 1);
 
         // The three headers, in order, with the new token.
-        const Envelope home = QCoro::waitFor(m_client->get(QStringLiteral("me/home")));
+        const Envelope home = QCoro::waitFor(m_app.api->get(QStringLiteral("me/home")));
         QVERIFY(ApiClient::succeeded(home));
         const auto homeRequest = m_sim.lastRequest(QStringLiteral("me/home"));
         QStringList ours;
@@ -135,7 +125,7 @@ private slots:
         }
         QCOMPARE(ours, QStringList({"authorization", "content-type", "accept"}));
         QCOMPARE(headerOf(*homeRequest, "Authorization"),
-                 QStringLiteral("Bearer ") + *QCoro::waitFor(m_session->token()));
+                 QStringLiteral("Bearer ") + *QCoro::waitFor(m_app.session->token()));
     }
 
     void requestsHittingAnExpiredTokenShareOneRefresh_data()
@@ -149,7 +139,7 @@ private slots:
     {
         QFETCH(int, count);
         signInChild();
-        const QString oldToken = *QCoro::waitFor(m_session->token());
+        const QString oldToken = *QCoro::waitFor(m_app.session->token());
         m_sim.expireTokens();
         m_sim.resetRequests();
         // The refresh is slow enough that every 401 arrives while it runs.
@@ -157,7 +147,7 @@ private slots:
 
         std::vector<QCoro::Task<Envelope>> requests;
         for (int i = 0; i < count; ++i)
-            requests.push_back(m_client->get(QStringLiteral("me/home")));
+            requests.push_back(m_app.api->get(QStringLiteral("me/home")));
         for (auto &request : requests)
             QVERIFY(ApiClient::succeeded(QCoro::waitFor(request)));
 
@@ -167,7 +157,7 @@ private slots:
         for (const int routeCount : m_sim.requests().counts())
             total += routeCount;
         QCOMPARE(total, count + 1 + count);
-        const QString newToken = *QCoro::waitFor(m_session->token());
+        const QString newToken = *QCoro::waitFor(m_app.session->token());
         QVERIFY(newToken != oldToken);
         const auto sent = m_sim.requests().requests(QStringLiteral("me/home"));
         QCOMPARE(sent.size(), 2 * count);
@@ -189,7 +179,7 @@ private slots:
         broken.times = 1;
         m_sim.setFault(QStringLiteral("auth/refresh"), broken);
 
-        const Envelope home = QCoro::waitFor(m_client->get(QStringLiteral("me/home")));
+        const Envelope home = QCoro::waitFor(m_app.api->get(QStringLiteral("me/home")));
         QVERIFY(ApiClient::succeeded(home));
         QCOMPARE(m_sim.requestCount(QStringLiteral("auth/login")), 1);
         QCOMPARE(m_sim.requestCount(QStringLiteral("me/home")), 2);
@@ -202,21 +192,21 @@ private slots:
         QVERIFY(m_sim.setPassword(kChild, QStringLiteral("a-new-password")));
         m_sim.expireTokens();
 
-        const Envelope home = QCoro::waitFor(m_client->get(QStringLiteral("me/home")));
+        const Envelope home = QCoro::waitFor(m_app.api->get(QStringLiteral("me/home")));
         QCOMPARE(home.value("success"), QJsonValue(false));
         QCOMPARE(home.value("auth"), QJsonValue(false));
         QCOMPARE(home.value("message"), QJsonValue(QStringLiteral("Sesiune expirată")));
         QCOMPARE(
             m_redirect.notices,
             QStringList{QStringLiteral("Sesiunea a expirat. Te rugăm să te autentifici din nou.")});
-        QVERIFY(!QCoro::waitFor(m_session->isLoggedIn()));
-        QVERIFY(QCoro::waitFor(m_accounts->all()).isEmpty());
+        QVERIFY(!QCoro::waitFor(m_app.session->isLoggedIn()));
+        QVERIFY(QCoro::waitFor(m_app.accounts->all()).isEmpty());
     }
 
     void unauthorisedWithoutRetryIsDecodedLikeAnyAnswer()
     {
         const Envelope answer =
-            QCoro::waitFor(m_client->post(QStringLiteral("auth/logout"), {}, false));
+            QCoro::waitFor(m_app.api->post(QStringLiteral("auth/logout"), {}, false));
         QCOMPARE(answer.value("success"), QJsonValue(false));
         QVERIFY(!answer.contains("auth"));
         QVERIFY(answer.value("message").isString());
@@ -250,7 +240,7 @@ private slots:
         fault.kind = sim::Fault::Kind(kind);
         fault.status = status;
         m_sim.setFault(QStringLiteral("me/home"), fault);
-        const Envelope answer = QCoro::waitFor(m_client->get(QStringLiteral("me/home")));
+        const Envelope answer = QCoro::waitFor(m_app.api->get(QStringLiteral("me/home")));
         QCOMPARE(answer.value("success"), QJsonValue(false));
         QCOMPARE(answer.value("message").toString(), message);
         QCOMPARE(answer.value("offline").toBool(), fault.kind == sim::Fault::Kind::Cut);
@@ -258,9 +248,9 @@ private slots:
 
     void noAnswerInTimeIsOffline()
     {
-        m_client->setTimeout(std::chrono::milliseconds(300));
+        m_app.api->setTimeout(std::chrono::milliseconds(300));
         m_sim.setFault(QStringLiteral("me/home"), delay(3000));
-        const Envelope answer = QCoro::waitFor(m_client->get(QStringLiteral("me/home")));
+        const Envelope answer = QCoro::waitFor(m_app.api->get(QStringLiteral("me/home")));
         QCOMPARE(answer.value("offline"), QJsonValue(true));
         QCOMPARE(answer.value("message"),
                  QJsonValue(QStringLiteral("Serverul nu răspunde. Verifică internetul.")));
@@ -268,7 +258,7 @@ private slots:
 
     void noStoredTokenSendsABareBearer()
     {
-        QCoro::waitFor(m_client->get(QStringLiteral("me/home")));
+        QCoro::waitFor(m_app.api->get(QStringLiteral("me/home")));
         QCOMPARE(headerOf(*m_sim.lastRequest(QStringLiteral("me/home")), "Authorization").trimmed(),
                  QStringLiteral("Bearer"));
     }
@@ -281,17 +271,17 @@ private slots:
         sim::Fault cut;
         cut.kind = sim::Fault::Kind::Cut;
         m_sim.setFault(QStringLiteral("auth/login"), cut);
-        QCOMPARE(QCoro::waitFor(m_client->login(kChild, m_childPassword)),
+        QCOMPARE(QCoro::waitFor(m_app.api->login(kChild, m_childPassword)),
                  QStringLiteral("Nu s-a putut conecta la server."));
         m_sim.clearFaults();
-        QCOMPARE(QCoro::waitFor(m_accounts->all()).size(), 1);
+        QCOMPARE(QCoro::waitFor(m_app.accounts->all()).size(), 1);
         // Refused with another password: the account stays.
-        QVERIFY(QCoro::waitFor(m_client->login(kChild, QStringLiteral("wrong"))).has_value());
-        QCOMPARE(QCoro::waitFor(m_accounts->all()).size(), 1);
+        QVERIFY(QCoro::waitFor(m_app.api->login(kChild, QStringLiteral("wrong"))).has_value());
+        QCOMPARE(QCoro::waitFor(m_app.accounts->all()).size(), 1);
         // Refused with exactly the saved password: it goes.
         QVERIFY(m_sim.setPassword(kChild, QStringLiteral("changed")));
-        QVERIFY(QCoro::waitFor(m_client->login(kChild, m_childPassword)).has_value());
-        QVERIFY(QCoro::waitFor(m_accounts->all()).isEmpty());
+        QVERIFY(QCoro::waitFor(m_app.api->login(kChild, m_childPassword)).has_value());
+        QVERIFY(QCoro::waitFor(m_app.accounts->all()).isEmpty());
     }
 
     void malformedSuccessfulSignInIsAClearFailure_data()
@@ -313,10 +303,10 @@ private slots:
             {{"POST"}, false, [payload](const sim::ApiCall &) {
                  return sim::HttpResponse::json(QJsonObject{{"success", true}, {"data", payload}});
              }});
-        QCOMPARE(QCoro::waitFor(m_client->login(kChild, QStringLiteral("x"))),
+        QCOMPARE(QCoro::waitFor(m_app.api->login(kChild, QStringLiteral("x"))),
                  QStringLiteral("Răspuns invalid de la server."));
-        QVERIFY(!QCoro::waitFor(m_session->isLoggedIn()));
-        QVERIFY(QCoro::waitFor(m_accounts->all()).isEmpty());
+        QVERIFY(!QCoro::waitFor(m_app.session->isLoggedIn()));
+        QVERIFY(QCoro::waitFor(m_app.accounts->all()).isEmpty());
         m_sim.reset();
     }
 
@@ -331,18 +321,13 @@ private:
 
     void signInChild()
     {
-        QCOMPARE(QCoro::waitFor(m_client->login(kChild, m_childPassword)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_app.api->login(kChild, m_childPassword)), std::nullopt);
     }
 
     QTemporaryDir m_simDir;
     sim::PlatformSimulator m_sim;
+    test::ClientFixture m_app;
     QString m_childPassword;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SettingsPreferences> m_preferences;
-    std::unique_ptr<KeychainSecureStore> m_keychain;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<Accounts> m_accounts;
-    std::unique_ptr<ApiClient> m_client;
     RecordingRedirect m_redirect;
 };
 
