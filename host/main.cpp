@@ -2,6 +2,7 @@
 // services, and the application inside the window.
 
 #include "main.h"
+#include "automation_probe.h"
 #include "main_window.h"
 #include "single_instance.h"
 #include "startup_log.h"
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vel_mora"));
+    velmora::AutomationProbe automationProbe;
 
     qCDebug(startupLog) << "application object after"
                         << QDateTime::currentMSecsSinceEpoch() - processStart << "ms";

@@ -122,8 +122,10 @@ QCoro::Task<bool> askYesNo(ScreenStack &stack, QString title, QString text, QStr
     dialog->setText(text);
     if (background.isValid())
         dialog->setBackground(background);
-    dialog->addAction(noLabel, ButtonVariant::text, false);
-    dialog->addAction(yesLabel, ButtonVariant::filled, true);
+    dialog->addAction(noLabel, ButtonVariant::text, false)
+        ->setObjectName(QStringLiteral("dialog_no"));
+    dialog->addAction(yesLabel, ButtonVariant::filled, true)
+        ->setObjectName(QStringLiteral("dialog_yes"));
     const QVariant answer = co_await showDialog(stack, dialog, true);
     co_return answer.typeId() == QMetaType::Bool &&answer.toBool();
 }

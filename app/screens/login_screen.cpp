@@ -3,6 +3,7 @@
 #include "api_client.h"
 #include "elements/glass_card.h"
 #include "elements/user_avatar.h"
+#include "journey_log.h"
 #include "kit/buttons.h"
 #include "kit/dialog.h"
 #include "kit/icon_button.h"
@@ -97,6 +98,7 @@ LoginScreen::LoginScreen(Services services, QString notice, QWidget *parent)
     , m_notice(std::move(notice))
 {
     setObjectName(QStringLiteral("LoginScreen"));
+    qCDebug(journeyLog) << "login shown";
     setAttribute(Qt::WA_TranslucentBackground);
 
     auto *scroll = new QScrollArea(this);
@@ -382,6 +384,7 @@ void LoginScreen::submitForm()
         refresh();
         return;
     }
+    qCDebug(journeyLog) << "sign-in pressed";
     doLogin(email, password, m_remember->isChecked());
 }
 

@@ -7,6 +7,7 @@
 #include "screens/placeholder_screen.h"
 #include "session.h"
 
+#include <QAbstractButton>
 #include <QJsonValue>
 #include <QPointer>
 #include <QStackedWidget>
@@ -39,6 +40,23 @@ NavigationDestination destinationOf(RootTab tab)
         break;
     }
     return make("notifications", QStringLiteral("Notificări"));
+}
+
+QString keyOf(RootTab tab)
+{
+    switch (tab) {
+    case RootTab::home:
+        return QStringLiteral("home");
+    case RootTab::quiz:
+        return QStringLiteral("quiz");
+    case RootTab::team:
+        return QStringLiteral("team");
+    case RootTab::arena:
+        return QStringLiteral("arena");
+    case RootTab::notifications:
+        break;
+    }
+    return QStringLiteral("notifications");
 }
 
 } // namespace
@@ -102,6 +120,8 @@ QCoro::Task<> RootScreen::readProfile()
         m_body->addWidget(new QWidget(m_body));
     }
     m_bar->setDestinations(destinations);
+    for (int index = 0; index < m_bar->count(); ++index)
+        m_bar->button(index)->setObjectName(QStringLiteral("tab_") + keyOf(tabs().at(index)));
     m_bar->show();
     rebuild();
 }

@@ -1,6 +1,7 @@
 #include "web_module_view.h"
 
 #include "injected_scripts.h"
+#include "journey_log.h"
 #include "kit/buttons.h"
 #include "kit/dialog.h"
 #include "kit/icon_view.h"
@@ -313,7 +314,10 @@ void WebModuleView::onLoading(const QWebEngineLoadingInfo &info)
     // A page restored from the history may finish without reporting 100 %.
     m_progress = 1;
     redraw();
-    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+    const bool failed = info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+    qCDebug(journeyLog).noquote() << "web loaded" << m_config.target.key()
+                                  << (failed ? "failed" : "ok");
+    if (!failed)
         return;
     // Answers with an HTTP error status are pages too; only a page that did not arrive counts.
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
