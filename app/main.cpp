@@ -5,12 +5,15 @@
 #include "desktop_call_service.h"
 #include "kit/navigator_key.h"
 #include "kit/screen_stack.h"
+#include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/root_screen.h"
+#include "screens/settings_screen.h"
 #include "session.h"
 #include "startup.h"
 #include "url_launcher.h"
 #include "velmora_app.h"
+#include "web/web_module_screen.h"
 #include "web/web_module_view.h"
 #include "web_sso.h"
 #include "webview_env.h"
@@ -48,6 +51,11 @@ QWidget *Application::makeLoginScreen(const QString &notice)
 
 namespace {
 
+QCoro::Task<> nothingToOpen()
+{
+    co_return;
+}
+
 QCoro::Task<bool> goBackIn(QPointer<WebModuleView> view)
 {
     if (!view)
@@ -58,20 +66,56 @@ QCoro::Task<bool> goBackIn(QPointer<WebModuleView> view)
 
 } // namespace
 
+WebContext Application::webContext()
+{
+    return WebContext{*m_webSso, *m_webViewEnv, *m_services.urlLauncher, m_config.platformHost, {}};
+}
+
+RootPage Application::makeRootPage(RootTab tab, RootPageActions actions)
+{
+    if (tab != RootTab::home)
+        return {};
+    HomeScreen::Services services{
+        *m_api,
+        *m_accounts,
+        m_config.platformHost,
+        [this](WebTarget target, std::optional<qint64> id, std::optional<QString> title) {
+            ScreenStack *stack = NavigatorKey::global().stack();
+            if (!stack)
+                return nothingToOpen();
+            return WebModuleScreen::open(*stack, webContext(), target, id, std::move(title));
+        },
+        [this](HomeSettingsRequest request) {
+            NavigatorKey::global().push(
+                new SettingsScreen(std::move(request), m_config.platformHost));
+        },
+        {},
+    };
+    auto *home = new HomeScreen(std::move(services),
+                                {std::move(actions.openNotifications), std::move(actions.logout),
+                                 std::move(actions.setUnread)});
+    const QPointer<HomeScreen> guarded(home);
+    return RootPage{home, [guarded] {
+                        if (guarded)
+                            guarded->load();
+                    }};
+}
+
 QWidget *Application::makeRootScreen()
 {
     RootScreen::Services services{
         *m_session,
         *m_api,
         [this](WebTarget target, std::function<void()> onLogout) {
-            const WebContext context{
-                *m_webSso, *m_webViewEnv, *m_services.urlLauncher, m_config.platformHost, {}};
             auto *view = new WebModuleView(
-                context, WebModuleViewConfig{target, std::nullopt, {}, std::move(onLogout), false});
+                webContext(),
+                WebModuleViewConfig{target, std::nullopt, {}, std::move(onLogout), false});
             const QPointer<WebModuleView> guarded(view);
             return RootWebTab{view, [guarded] { return goBackIn(guarded); }};
         },
-        {},
+        [this](RootTab tab, RootPageActions actions) {
+            return makeRootPage(tab, std::move(actions));
+        },
         [this] {
             if (QWebEngineProfile *profile = m_webViewEnv->profile())
                 profile->cookieStore()->deleteAllCookies();

@@ -3,7 +3,9 @@
 #include "api_client.h"
 #include "app_config.h"
 #include "platform_services.h"
+#include "screens/root_screen.h"
 #include "velmora_app.h"
+#include "web/web_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -47,6 +49,8 @@ private:
     void replaceAllWithLogin(const QString &notice) override;
     QWidget *makeLoginScreen(const QString &notice);
     QWidget *makeRootScreen();
+    RootPage makeRootPage(RootTab tab, RootPageActions actions);
+    WebContext webContext();
     void signedIn();
 
     PlatformServices m_services;

@@ -153,17 +153,33 @@ void RootScreen::rebuild()
 
 QWidget *RootScreen::buildPage(RootTab tab)
 {
-    switch (tab) {
-    case RootTab::home:
-        return new PlaceholderScreen(QStringLiteral("HomeScreen"), QStringLiteral("Acasă"));
-    case RootTab::team:
-        return new PlaceholderScreen(QStringLiteral("TeamScreen"), QStringLiteral("Echipa"));
-    case RootTab::notifications:
+    if (tab != RootTab::quiz && tab != RootTab::arena) {
+        QPointer<RootScreen> self(this);
+        RootPageActions actions{[self] {
+                                    const int index =
+                                        self ? self->indexOf(RootTab::notifications) : -1;
+                                    if (index >= 0)
+                                        self->select(index);
+                                },
+                                [self] {
+                                    if (self)
+                                        self->logout();
+                                },
+                                [self](int count) {
+                                    if (self)
+                                        self->setUnread(count);
+                                }};
+        RootPage made = m_services.makePage ? m_services.makePage(tab, actions) : RootPage{};
+        if (made.reload)
+            m_reloads.insert(tab, std::move(made.reload));
+        if (made.page)
+            return made.page;
+        if (tab == RootTab::home)
+            return new PlaceholderScreen(QStringLiteral("HomeScreen"), QStringLiteral("Acasă"));
+        if (tab == RootTab::team)
+            return new PlaceholderScreen(QStringLiteral("TeamScreen"), QStringLiteral("Echipa"));
         return new PlaceholderScreen(QStringLiteral("NotificationsScreen"),
                                      QStringLiteral("Notificări"));
-    case RootTab::quiz:
-    case RootTab::arena:
-        break;
     }
     const WebTarget target = tab == RootTab::quiz ? WebTarget::quiz : WebTarget::arena;
     auto *frame = new QWidget;
@@ -194,10 +210,12 @@ void RootScreen::select(int index)
     const RootTab tab = list.at(index);
     m_current = index;
     m_visited.insert(tab);
+    const bool builtNow = !m_pages.contains(tab);
     rebuild();
+    // A page loads itself when built; choosing its tab again brings it up to date.
     const bool reloads = tab == RootTab::home || tab == RootTab::notifications;
-    if (reloads && m_pages.contains(tab) && m_services.reload)
-        m_services.reload(tab);
+    if (reloads && !builtNow && m_reloads.contains(tab))
+        m_reloads.value(tab)();
 }
 
 void RootScreen::setUnread(int count)

@@ -31,6 +31,21 @@ struct RootWebTab
     std::function<QCoro::Task<bool>()> goBackInPage;
 };
 
+// What a tab's page may ask of the root screen.
+struct RootPageActions
+{
+    std::function<void()> openNotifications;
+    std::function<void()> logout;
+    std::function<void(int)> setUnread;
+};
+
+// A native tab's page and how to refresh it when its tab is chosen again.
+struct RootPage
+{
+    QWidget *page = nullptr;
+    std::function<void()> reload;
+};
+
 // The signed-in shell: the tabs of the user's role at the bottom, the chosen tab's page above.
 class RootScreen : public QWidget, public BackHandler
 {
@@ -46,8 +61,9 @@ public:
         ApiClient &api;
         // The quiz and Arena pages; `onLogout` runs when the page tries to sign out.
         std::function<RootWebTab(WebTarget, std::function<void()> onLogout)> makeWebTab;
-        // A fresh dashboard or list each time the home or notifications tab is chosen.
-        std::function<void(RootTab)> reload;
+        // The home, team and notifications pages; a null page stands for one not built yet.
+        // Home and notifications are reloaded each time their tab is chosen.
+        std::function<RootPage(RootTab, RootPageActions)> makePage;
         // Deletes every cookie of the browser profile; failures are ignored.
         std::function<void()> deleteCookies;
         // Replaces the whole stack with the login screen.
@@ -95,6 +111,7 @@ private:
     QSet<RootTab> m_visited{RootTab::home};
     QHash<RootTab, QWidget *> m_pages;
     QHash<RootTab, std::function<QCoro::Task<bool>()>> m_webBack;
+    QHash<RootTab, std::function<void()>> m_reloads;
     QStackedWidget *m_body = nullptr;
     NavigationBar *m_bar = nullptr;
 };

@@ -135,9 +135,12 @@ private slots:
         root->navigationBar()->button(1)->click(); // quiz: built once, kept, never reloaded
         QWidget *quiz = root->page(RootTab::quiz);
         QVERIFY(quiz);
+        // A page loads itself when it is built; only later choices reload it.
         root->navigationBar()->button(3)->click();
+        QCOMPARE(m_reloads, (QList<RootTab>{RootTab::home, RootTab::home}));
         root->navigationBar()->button(1)->click();
         QCOMPARE(root->page(RootTab::quiz), quiz);
+        root->navigationBar()->button(3)->click();
         QCOMPARE(m_reloads, (QList<RootTab>{RootTab::home, RootTab::home, RootTab::notifications}));
     }
 
@@ -260,7 +263,10 @@ private:
                 return RootWebTab{new QLabel(target.key()),
                                   [history] { return stepBack(history); }};
             },
-            [this](RootTab tab) { m_reloads.append(tab); },
+            [this](RootTab tab, RootPageActions) {
+                return RootPage{new QLabel(QStringLiteral("page")),
+                                [this, tab] { m_reloads.append(tab); }};
+            },
             [this] { ++m_cookiesDeleted; },
             [this] { ++m_loginShown; },
             [this](QWidget *context) {

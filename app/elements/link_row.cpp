@@ -1,0 +1,104 @@
+#include "link_row.h"
+
+#include "kit/icons.h"
+#include "theme/brand.h"
+#include "theme/typography.h"
+
+#include <QPainter>
+
+namespace velmora {
+
+LinkRow::LinkRow(const QString &icon, const QString &title, const QString &subtitle,
+                 QWidget *parent)
+    : QAbstractButton(parent)
+    , m_icon(icon)
+    , m_subtitle(subtitle)
+{
+    setText(title);
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize LinkRow::sizeHint() const
+{
+    return {320, 66};
+}
+
+void LinkRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect();
+    if (m_hovered || isDown()) {
+        painter.fillRect(box, Brand::at(Brand::white, isDown() ? 0.08 : 0.04));
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(Brand::at(Brand::goldLight, 0.7), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), 10, 10);
+    }
+    Icons::paint(painter, QRectF(16, 0, 24, box.height()), m_icon, Brand::goldLight, 24);
+    if (!m_trailing.isEmpty())
+        Icons::paint(painter, QRectF(box.width() - 16 - 24, 0, 24, box.height()), m_trailing,
+                     Brand::lavender, 24);
+
+    const qreal left = 16 + 24 + 16;
+    const qreal width = box.width() - left - 16 - 24 - 8;
+    const QFont titleFont = textFont(15, m_titleWeight);
+    const QFont subtitleFont = textFont(12.5);
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF subtitleMetrics(subtitleFont);
+    const qreal total =
+        titleMetrics.height() + (m_subtitle.isEmpty() ? 0 : 2 + subtitleMetrics.height());
+    qreal top = (box.height() - total) / 2;
+    painter.setFont(titleFont);
+    painter.setPen(m_titleColor);
+    painter.drawText(QRectF(left, top, width, titleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(text(), Qt::ElideRight, width));
+    top += titleMetrics.height() + 2;
+    painter.setFont(subtitleFont);
+    painter.setPen(Brand::lavender);
+    painter.drawText(QRectF(left, top, width, subtitleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, width));
+}
+
+void LinkRow::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void LinkRow::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void LinkRow::setSubtitle(const QString &subtitle)
+{
+    m_subtitle = subtitle;
+    setAccessibleDescription(subtitle);
+    update();
+}
+
+void LinkRow::setTitleStyle(const QColor &color, int weight)
+{
+    m_titleColor = color;
+    m_titleWeight = weight;
+    update();
+}
+
+void LinkRow::setTrailingIcon(const QString &icon)
+{
+    m_trailing = icon;
+    update();
+}
+
+} // namespace velmora

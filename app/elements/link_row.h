@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace velmora {
+
+// One row of a link list: the icon in light gold, the title and a muted subtitle, a chevron at the
+// end; the whole row is the button.
+class LinkRow : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    LinkRow(const QString &icon, const QString &title, const QString &subtitle,
+            QWidget *parent = nullptr);
+
+    QString subtitle() const { return m_subtitle; }
+    void setSubtitle(const QString &subtitle);
+    void setTitleStyle(const QColor &color, int weight);
+    // Empty: no icon at the end.
+    void setTrailingIcon(const QString &icon);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString m_icon;
+    QString m_subtitle;
+    QString m_trailing = QStringLiteral("chevron_right");
+    QColor m_titleColor = Qt::white;
+    int m_titleWeight = 700;
+    bool m_hovered = false;
+};
+
+} // namespace velmora
