@@ -207,7 +207,8 @@ QCoro::Task<> HomeScreen::load()
         redraw();
     }
     const QString route = QStringLiteral("me/home");
-    const ApiClient::Envelope answer = co_await m_services.api.get(route);
+    const ApiClient::Params none;
+    const ApiClient::Envelope answer = co_await m_services.api.get(route, none);
     if (!alive)
         co_return;
     m_loading = false;
@@ -633,7 +634,9 @@ QCoro::Task<> HomeScreen::web(WebTarget target, std::optional<qint64> id,
     QPointer<HomeScreen> alive(this);
     if (!m_services.openWeb)
         co_return;
-    co_await m_services.openWeb(target, id, title);
+    // Called apart from the wait: the call's argument copies must not live across it.
+    const QCoro::Task<> page = m_services.openWeb(target, id, title);
+    co_await page;
     if (!alive)
         co_return;
     co_await load();

@@ -1,0 +1,455 @@
+#include "app_config.h"
+#include "client_fixture.h"
+#include "elements/glass_card.h"
+#include "elements/stat_tile.h"
+#include "kit/icon_button.h"
+#include "kit/refresh_list.h"
+#include "kit/screen_stack.h"
+#include "kit/text_block.h"
+#include "screens/home_screen.h"
+#include "theme/brand.h"
+
+#include "sim/api_routes.h"
+#include "sim/platform_simulator.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+
+struct OpenedPage
+{
+    WebTarget::Value target;
+    std::optional<qint64> id;
+    std::optional<QString> title;
+};
+
+QJsonObject childUser(const QString &nickname = QStringLiteral("Mia"))
+{
+    return {{QStringLiteral("profile"), QStringLiteral("pathfinder")},
+            {QStringLiteral("role"), QStringLiteral("PATHFINDER")},
+            {QStringLiteral("nickname"), nickname},
+            {QStringLiteral("first_name"), QStringLiteral("Maria")},
+            {QStringLiteral("name"), QStringLiteral("Maria Popescu")}};
+}
+
+} // namespace
+
+// The home screen on a real screen stack, signed in against the simulator; a test replaces the
+// simulator's dashboard where it needs data of its own.
+class HomeScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_sim.start(m_simDir.path()));
+        QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
+    }
+
+    void init()
+    {
+        m_sim.reset();
+        m_sim.clearFaults();
+        sim::addHomeRoutes(m_sim);
+        m_app.start(m_sim.port());
+        m_opened.clear();
+        m_settings.reset();
+        m_unread.clear();
+        m_logouts = 0;
+        m_now = QDateTime::currentDateTime();
+    }
+
+    void cleanup()
+    {
+        m_stack.reset();
+        m_app.clear();
+    }
+
+    void greetingFollowsTheLocalHour_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("greeting");
+        QTest::newRow("04:59") << QTime(4, 59) << QStringLiteral("Bună seara");
+        QTest::newRow("05:00") << QTime(5, 0) << QStringLiteral("Bună dimineața");
+        QTest::newRow("10:59") << QTime(10, 59) << QStringLiteral("Bună dimineața");
+        QTest::newRow("11:00") << QTime(11, 0) << QStringLiteral("Bună ziua");
+        QTest::newRow("17:59") << QTime(17, 59) << QStringLiteral("Bună ziua");
+        QTest::newRow("18:00") << QTime(18, 0) << QStringLiteral("Bună seara");
+    }
+
+    void greetingFollowsTheLocalHour()
+    {
+        QFETCH(QTime, time);
+        QFETCH(QString, greeting);
+        m_now.setTime(time);
+        serve({{QStringLiteral("user"), childUser()}});
+        HomeScreen *home = open("maria.popescu@velmora.test");
+        QTRY_VERIFY(home->data());
+        QCOMPARE(textOf(home, "home_greeting"), greeting + QStringLiteral(", Mia!"));
+    }
+
+    void namesAndRoleLabels_data()
+    {
+        QTest::addColumn<QJsonObject>("user");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("label");
+        QJsonObject noNickname = childUser(QString());
+        QTest::newRow("empty nickname falls back") << noNickname << "Maria"
+                                                   << "Explorator";
+        const auto staff = [](const char *profile, const char *role) {
+            return QJsonObject{{QStringLiteral("profile"), QString::fromLatin1(profile)},
+                               {QStringLiteral("role"), QString::fromLatin1(role)},
+                               {QStringLiteral("first_name"), QStringLiteral("Ana")}};
+        };
+        QTest::newRow("parent profile wins over ADMIN") << staff("parent", "ADMIN") << "Ana"
+                                                        << "Părinte";
+        QTest::newRow("team leader") << staff("staff", "TEAM_LEADER") << "Ana"
+                                     << "Instructor";
+        QTest::newRow("national director") << staff("staff", "NATIONAL_DIRECTOR") << "Ana"
+                                           << "Director național";
+        QTest::newRow("admin") << staff("staff", "ADMIN") << "Ana"
+                               << "Administrator";
+        QTest::newRow("anything else") << staff("staff", "INSTRUCTOR") << "Ana"
+                                       << "Staff";
+    }
+
+    void namesAndRoleLabels()
+    {
+        QFETCH(QJsonObject, user);
+        QFETCH(QString, name);
+        QFETCH(QString, label);
+        QCOMPARE(HomeScreen::displayName(user), name);
+        QCOMPARE(HomeScreen::roleLabel(user), label);
+    }
+
+    void bellShowsTheUnreadCount_data()
+    {
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("none") << 0 << QStringLiteral("Notificări");
+        QTest::newRow("three") << 3 << QStringLiteral("3 notificări necitite");
+    }
+
+    void bellShowsTheUnreadCount()
+    {
+        QFETCH(int, unread);
+        QFETCH(QString, tooltip);
+        serve({{QStringLiteral("user"), childUser()},
+               {QStringLiteral("unread_notifications"), unread}});
+        HomeScreen *home = open("maria.popescu@velmora.test");
+        QTRY_VERIFY(home->data());
+        auto *bell = home->findChild<IconButton *>(QStringLiteral("home_notifications"));
+        QCOMPARE(bell->badgeCount(), unread);
+        QCOMPARE(bell->toolTip(), tooltip);
+        QCOMPARE(m_unread, QList<int>{unread});
+    }
+
+    void childDashboardFromTheSimulator()
+    {
+        HomeScreen *home = open("maria.popescu@velmora.test");
+        QTRY_VERIFY(home->data());
+        saveShot(QStringLiteral("home_child.png"));
+        QCOMPARE(m_unread, QList<int>{3});
+
+        auto *room = home->findChild<GlassCard *>(QStringLiteral("home_live_room"));
+        QCOMPARE(room->semanticLabel(), QStringLiteral("Intră în Arena: Recapitulare Daniel 3"));
+        QVERIFY(
+            texts(room).contains(QStringLiteral("Vulturii · de Ioana Dumitrescu · 5 conectați")));
+        QCOMPARE(textOf(home, "home_chapters_figure"), QStringLiteral("2 din 5 învățate"));
+        QCOMPARE(textOf(home, "home_team_line"),
+                 QStringLiteral("Echipa Vulturii · instructor Ioana Dumitrescu"));
+        const auto chips = home->findChildren<ChapterChip *>();
+        QCOMPARE(chips.size(), 5);
+        QCOMPARE(chips.at(0)->status(), QStringLiteral("învățat"));
+        QCOMPARE(chips.at(2)->status(), QStringLiteral("60%"));
+        QCOMPARE(chips.at(2)->accessibleName(), QStringLiteral("Daniel capitolul 3, 60 la sută"));
+
+        QStringList values;
+        for (StatTile *tile :
+             home->findChild<QWidget *>(QStringLiteral("home_quiz"))->findChildren<StatTile *>())
+            values.append(tile->content().value);
+        QCOMPARE(values, (QStringList{"14", "83%", "3"}));
+        QCOMPARE(textOf(home, "home_last_quiz"), QStringLiteral("Ultimul quiz: acum 2 ore"));
+
+        // The live room, a grid card and a link each open their page through the screen.
+        room->findChild<QPushButton *>(QStringLiteral("home_live_enter"))->click();
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.at(0).target, WebTarget::arenaRoom);
+        QCOMPARE(m_opened.at(0).id, std::optional<qint64>(4127));
+        QCOMPARE(m_opened.at(0).title, std::optional<QString>("Recapitulare Daniel 3"));
+    }
+
+    void childWithoutTeamOrChapters()
+    {
+        // A room without team and creator shows only the number connected.
+        const QJsonObject room{{QStringLiteral("id"), 9},
+                               {QStringLiteral("label"), QStringLiteral("Duel")},
+                               {QStringLiteral("online"), 2}};
+        serve({{QStringLiteral("user"), childUser()},
+               {QStringLiteral("arena_live"), QJsonArray{room, room}}});
+        HomeScreen *home = open("luca.ionescu@velmora.test");
+        QTRY_VERIFY(home->data());
+        saveShot(QStringLiteral("home_newcomer.png"));
+        const auto rooms = home->findChildren<GlassCard *>(QStringLiteral("home_live_room"));
+        QCOMPARE(rooms.size(), 2);
+        QVERIFY(texts(rooms.at(0)).contains(QStringLiteral("2 conectați")));
+        QCOMPARE(textOf(home, "home_chapters_figure"), QStringLiteral("Încă nu ai capitole"));
+        QCOMPARE(textOf(home, "home_team_line"), QStringLiteral("Nu ești încă într-o echipă."));
+        QVERIFY(!home->findChild<QWidget *>(QStringLiteral("home_chapters")));
+        QStringList values;
+        for (StatTile *tile : home->findChildren<StatTile *>())
+            values.append(tile->content().value);
+        QCOMPARE(values, (QStringList{"0", "—", "0"}));
+        QCOMPARE(textOf(home, "home_last_quiz"),
+                 QStringLiteral("Primul quiz te așteaptă — apasă pe „Quiz\" mai sus."));
+    }
+
+    void chapterChip_data()
+    {
+        QTest::addColumn<QJsonObject>("chapter");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QString>("status");
+        const auto chapter = [](double progress, bool done) {
+            return QJsonObject{{QStringLiteral("book"), QStringLiteral("Rut")},
+                               {QStringLiteral("chapter"), 2},
+                               {QStringLiteral("progress"), progress},
+                               {QStringLiteral("done"), done}};
+        };
+        QTest::newRow("done is green whatever the progress")
+            << chapter(30, true) << QColor(Brand::green) << QStringLiteral("învățat");
+        QTest::newRow("in progress")
+            << chapter(44.6, false) << QColor(Brand::gold) << QStringLiteral("45%");
+        QTest::newRow("no progress given")
+            << QJsonObject{{QStringLiteral("book"), QStringLiteral("Rut")},
+                           {QStringLiteral("chapter"), 2}}
+            << QColor(Brand::red) << QStringLiteral("0%");
+    }
+
+    void chapterChip()
+    {
+        QFETCH(QJsonObject, chapter);
+        QFETCH(QColor, color);
+        QFETCH(QString, status);
+        const ChapterChip chip(chapter);
+        QCOMPARE(chip.color(), color);
+        QCOMPARE(chip.status(), status);
+        QCOMPARE(chip.title(), QStringLiteral("Rut 2"));
+    }
+
+    void gridColumnsByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QRect>("fourthCard");
+        QTest::newRow("600") << 600 << 2 << QRect(306, 180, 294, 168);
+        QTest::newRow("601") << 601 << 3 << QRect(0, 180, 192, 168);
+    }
+
+    void gridColumnsByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(QRect, fourthCard);
+        QList<QWidget *> cards;
+        for (int i = 0; i < 4; ++i)
+            cards.append(new QWidget);
+        ActionGrid grid(cards);
+        grid.resize(width, grid.heightForWidth(width));
+        grid.show();
+        QCOMPARE(grid.columns(), columns);
+        QCOMPARE(cards.at(3)->geometry(), fourthCard);
+        QCOMPARE(grid.heightForWidth(width), 2 * 168 + 12);
+    }
+
+    void failedFirstLoadOffersRetryAndAFailedReloadKeepsTheDashboard()
+    {
+        sim::Fault refused;
+        refused.kind = sim::Fault::Kind::Status;
+        refused.status = 502;
+        refused.times = 1;
+        m_sim.setFault(QStringLiteral("me/home"), refused);
+        HomeScreen *home = open("maria.popescu@velmora.test");
+        QTRY_VERIFY(!home->isLoading());
+        QVERIFY(!home->data());
+        QVERIFY(home->message());
+        QVERIFY(!home->message()->isEmpty());
+        auto *retry = home->findChild<QPushButton *>(QStringLiteral("home_retry"));
+        QVERIFY(retry && retry->isVisible());
+        saveShot(QStringLiteral("home_error.png"));
+
+        retry->click();
+        QTRY_VERIFY(home->data());
+        QVERIFY(home->list()->isVisible());
+
+        m_sim.setFault(QStringLiteral("me/home"), refused);
+        QCoro::waitFor(home->load());
+        QVERIFY(home->data());
+        QVERIFY(home->message());
+        QVERIFY(home->list()->isVisible());
+    }
+
+    void refusalMessageIsShownAndAuthFailureSetsNone()
+    {
+        m_sim.addApiRoute(QStringLiteral("me/home"),
+                          {{"GET"}, true, [](const sim::ApiCall &) {
+                               return sim::refusal(QStringLiteral("Cont suspendat"));
+                           }});
+        HomeScreen *home = open("maria.popescu@velmora.test");
+        QTRY_COMPARE(home->message(), std::optional<QString>("Cont suspendat"));
+
+        // Every request refused as unauthorised: the client gives up and sends the user to
+        // the login screen, so the home screen sets no message of its own.
+        m_sim.addApiRoute(QStringLiteral("me/home"), {{"GET"}, true, [](const sim::ApiCall &) {
+                                                          return sim::unauthorized();
+                                                      }});
+        HomeScreen *second = open("maria.popescu@velmora.test");
+        QTRY_VERIFY_WITH_TIMEOUT(!second->isLoading(), 20000);
+        QVERIFY(!second->message());
+    }
+
+    void laterLoadsNeverShowTheSpinner()
+    {
+        HomeScreen *home = open("maria.popescu@velmora.test");
+        QVERIFY(home->isLoading());
+        QTRY_VERIFY(home->data());
+        sim::Fault slow;
+        slow.kind = sim::Fault::Kind::Delay;
+        slow.delayMs = 400;
+        slow.times = 1;
+        m_sim.setFault(QStringLiteral("me/home"), slow);
+        const int before = m_sim.requestCount(QStringLiteral("me/home"));
+        home->load();
+        QTRY_COMPARE(m_sim.requestCount(QStringLiteral("me/home")), before + 1);
+        QVERIFY(!home->isLoading());
+        QVERIFY(home->list()->isVisible());
+    }
+
+    void closingAnOpenedPageReloadsTheDashboard()
+    {
+        HomeScreen *home = open("maria.popescu@velmora.test");
+        QTRY_VERIFY(home->data());
+        const int before = m_sim.requestCount(QStringLiteral("me/home"));
+        auto *quiz = home->findChild<QWidget *>(QStringLiteral("home_actions"))
+                         ->findChildren<GlassCard *>()
+                         .value(0);
+        QVERIFY(quiz);
+        QTest::mouseClick(quiz, Qt::LeftButton);
+        QTRY_COMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.at(0).target, WebTarget::quiz);
+        QCOMPARE(m_sim.requestCount(QStringLiteral("me/home")), before);
+        m_stack->pop();
+        QTRY_COMPARE(m_sim.requestCount(QStringLiteral("me/home")), before + 1);
+    }
+
+    void headerOpensTheSettingsWithTheUserAndTheActions()
+    {
+        HomeScreen *home = open("maria.popescu@velmora.test");
+        QTRY_VERIFY(home->data());
+        home->findChild<IconButton *>(QStringLiteral("home_settings"))->click();
+        QVERIFY(m_settings);
+        QCOMPARE(m_settings->roleLabel, QStringLiteral("Explorator"));
+        QCOMPARE(m_settings->user.value(QStringLiteral("name")).toString(),
+                 QStringLiteral("Maria Popescu"));
+        m_settings->onLogout();
+        QCOMPARE(m_logouts, 1);
+        m_settings->onProfile();
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.at(0).target, WebTarget::profile);
+    }
+
+    void answerAfterTheScreenWentIsDropped()
+    {
+        sim::Fault slow;
+        slow.kind = sim::Fault::Kind::Delay;
+        slow.delayMs = 300;
+        m_sim.setFault(QStringLiteral("me/home"), slow);
+        open("maria.popescu@velmora.test");
+        m_stack.reset();
+        QTest::qWait(600);
+        QVERIFY(m_unread.isEmpty());
+    }
+
+private:
+    // Replaces the simulator's dashboard with `payload` for every user.
+    void serve(const QJsonObject &payload)
+    {
+        m_sim.addApiRoute(
+            QStringLiteral("me/home"),
+            {{"GET"}, true, [payload](const sim::ApiCall &) { return sim::success(payload); }});
+    }
+
+    HomeScreen *open(const char *email)
+    {
+        for (const sim::Account &account : m_sim.accounts()) {
+            if (account.email == QLatin1String(email))
+                QCoro::waitFor(m_app.api->login(account.email, account.password, false));
+        }
+        m_stack = std::make_unique<ScreenStack>();
+        m_stack->resize(1200, 800);
+        HomeScreen::Services services{
+            *m_app.api,
+            *m_app.accounts,
+            QStringLiteral("velmora.test"),
+            [this](WebTarget target, std::optional<qint64> id, std::optional<QString> title) {
+                m_opened.append({target, id, title});
+                return pushStandIn(m_stack.get());
+            },
+            [this](HomeSettingsRequest request) { m_settings = std::move(request); },
+            [this] { return m_now; },
+        };
+        HomeScreen::Actions actions{
+            {}, [this] { ++m_logouts; }, [this](int count) { m_unread.append(count); }};
+        auto *home = new HomeScreen(services, actions);
+        m_stack->replaceAll(home);
+        m_stack->show();
+        return home;
+    }
+
+    // A page that stands in for the platform's: open until the test pops it.
+    static QCoro::Task<> pushStandIn(ScreenStack *stack)
+    {
+        auto *page = new QLabel(QStringLiteral("page"));
+        co_await stack->push(page);
+    }
+
+    static QStringList texts(QWidget *root)
+    {
+        QStringList found;
+        for (TextBlock *block : root->findChildren<TextBlock *>())
+            found.append(block->text());
+        return found;
+    }
+
+    static QString textOf(QWidget *root, const char *name)
+    {
+        auto *block = root->findChild<TextBlock *>(QString::fromLatin1(name));
+        return block ? block->text() : QStringLiteral("<missing %1>").arg(name);
+    }
+
+    void saveShot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
+        if (!dir.isEmpty())
+            m_stack->grab().save(dir + QLatin1Char('/') + name);
+    }
+
+    QTemporaryDir m_simDir;
+    sim::PlatformSimulator m_sim;
+    test::ClientFixture m_app;
+    std::unique_ptr<ScreenStack> m_stack;
+    QList<OpenedPage> m_opened;
+    std::optional<HomeSettingsRequest> m_settings;
+    QList<int> m_unread;
+    int m_logouts = 0;
+    QDateTime m_now;
+};
+
+QTEST_MAIN(HomeScreenTest)
+#include "test_home_screen.moc"
