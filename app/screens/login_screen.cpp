@@ -268,6 +268,8 @@ QWidget *LoginScreen::buildChooser()
         refresh();
     });
     layout->addWidget(m_otherAccount);
+    // The chooser shares its place with the taller form: the room left over goes below it.
+    layout->addStretch(1);
     return chooser;
 }
 

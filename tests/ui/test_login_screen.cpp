@@ -58,7 +58,11 @@ private slots:
         QVERIFY(screen->showsForm());
         QTRY_VERIFY(!screen->showsForm());
         QCOMPARE(subtitle(screen), QStringLiteral("Cine intră?"));
-        QVERIFY(screen->findChild<GlassCard *>(QStringLiteral("login_account_0"))->isTappable());
+        auto *card = screen->findChild<GlassCard *>(QStringLiteral("login_account_0"));
+        QVERIFY(card->isTappable());
+        // The chooser sits where the taller form was; its cards keep their own height.
+        QTRY_VERIFY(card->isVisible());
+        QCOMPARE(card->height(), card->sizeHint().height());
     }
 
     void emptyFieldsAreRefused_data()
