@@ -204,14 +204,24 @@ void BrandStage::tick()
         return;
     const bool sameGlow = glowStep(now) == glowStep(m_painted);
     if (!m_introCompleted || !m_paintedOnce || !sameGlow) {
-        update();
+        repaintShowing(rect());
         return;
     }
     // Only the logo moves: repaint where it was and where it goes, not the whole page.
     const QImage &logo = intro::logoImage();
     const QRectF was = intro::logoBounds(size(), m_painted, logo);
     const QRectF goes = intro::logoBounds(size(), now, logo);
-    update(was.united(goes).toAlignedRect().adjusted(-2, -2, 2, 2));
+    repaintShowing(was.united(goes).toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+void BrandStage::repaintShowing(const QRect &area)
+{
+    // Leaves out what opaque pages cover. Once the window has held a web view, Qt answers a
+    // repaint of the stage that is wholly covered by drawing the see-through widgets over that
+    // page again without the page under them: a dialog's scrim would darken with every breath.
+    const QRegion showing = visibleRegion() & area;
+    if (!showing.isEmpty())
+        update(showing);
 }
 
 void BrandStage::applyToPage(const intro::Frame &frame)

@@ -69,6 +69,7 @@ protected:
 
 private:
     void tick();
+    void repaintShowing(const QRect &area);
     void applyToPage(const intro::Frame &frame);
     void completeIntro();
     void followLifecycle(LifecycleState state);
