@@ -5,6 +5,7 @@
 #   bench/web_module.sh [runs] [build folder]   (build first: velmora_web_probe and platform-sim)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/lib.sh"
 runs=${1:-5}
 build=${2:-$root/build}
 probe="$build/tests/web/velmora_web_probe"
@@ -31,25 +32,6 @@ line=$(head -n 1 "$work/sim.out")
 port=$(echo "$line" | sed -n 's|.*https://127.0.0.1:\([0-9]*\).*|\1|p')
 ca=$(echo "$line" | sed -n 's|.* ca=\(.*\)$|\1|p')
 [ -n "$port" ] || { echo "the simulator did not start"; cat "$work/sim.err"; exit 1; }
-
-# Resident memory (RSS and PSS) of a process and all its descendants, in KiB.
-tree_rss() {
-    local pids=("$1") all=() pid
-    while [ ${#pids[@]} -gt 0 ]; do
-        pid=${pids[0]}
-        pids=("${pids[@]:1}")
-        all+=("$pid")
-        for child in $(pgrep -P "$pid" || true); do pids+=("$child"); done
-    done
-    local total=0 pss_total=0 rss pss
-    for pid in "${all[@]}"; do
-        rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-        pss=$(awk '/^Pss:/ {print $2}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
-        total=$((total + ${rss:-0}))
-        pss_total=$((pss_total + ${pss:-0}))
-    done
-    echo "$total ${#all[@]} $pss_total"
-}
 
 times=()
 rss_values=()
@@ -79,6 +61,5 @@ for i in $(seq "$runs"); do
     echo "run $i: open to load finished $ms ms, RSS $((kib / 1024)) MiB" \
         "(PSS $((pss / 1024)) MiB, shared pages counted once) in $processes processes"
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : int((a[NR/2]+a[NR/2+1])/2)}'; }
 echo "median open to load finished: $(median "${times[@]}") ms"
 echo "median RSS of the process tree: $(( $(median "${rss_values[@]}") / 1024 )) MiB"

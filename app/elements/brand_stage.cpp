@@ -1,5 +1,6 @@
 #include "brand_stage.h"
 
+#include "journey_log.h"
 #include "kit/lifecycle.h"
 #include "kit/motion.h"
 
@@ -162,6 +163,7 @@ void BrandStage::completeIntro()
         return;
     m_t = 1;
     m_introCompleted = true;
+    qCDebug(journeyLog) << "intro done";
     if (m_introDone)
         m_introDone->set();
     if (m_lifecycle->state() == LifecycleState::resumed)
