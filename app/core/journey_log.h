@@ -4,5 +4,6 @@
 
 // The milestones of a user's way through the application, for the end-to-end test and the
 // benchmarks that drive the real program (QT_LOGGING_RULES="velmora.journey.debug=true"):
-//   intro done (the page takes input) · sign-in pressed · home painted · web loaded <target> ok|failed · login shown
+//   intro done (the page takes input) · sign-in pressed · home painted
+//   web loaded <target> ok|failed · login shown
 Q_DECLARE_LOGGING_CATEGORY(journeyLog)
