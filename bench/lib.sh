@@ -32,3 +32,19 @@ median() {
     printf '%s\n' "$@" | sort -n |
         awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : int((a[NR/2]+a[NR/2+1])/2)}'
 }
+
+# Starts the platform simulator `$1` with its data in `$2`; sets sim_pid, port and ca (the
+# development authority's file). The caller kills sim_pid when done.
+start_simulator() {
+    "$1" --data-dir "$2/sim" >"$2/sim.out" 2>"$2/sim.err" &
+    sim_pid=$!
+    for _ in $(seq 100); do
+        grep -q "^velmora-platform-sim " "$2/sim.out" && break
+        sleep 0.1
+    done
+    local line
+    line=$(head -n 1 "$2/sim.out")
+    port=$(echo "$line" | sed -n 's|.*https://127.0.0.1:\([0-9]*\).*|\1|p')
+    ca=$(echo "$line" | sed -n 's|.* ca=\(.*\)$|\1|p')
+    [ -n "$port" ] || { echo "the simulator did not start" >&2; cat "$2/sim.err" >&2; return 1; }
+}

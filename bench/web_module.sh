@@ -22,16 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$sim" --data-dir "$work/sim" >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-for _ in $(seq 100); do
-    grep -q "^velmora-platform-sim " "$work/sim.out" && break
-    sleep 0.1
-done
-line=$(head -n 1 "$work/sim.out")
-port=$(echo "$line" | sed -n 's|.*https://127.0.0.1:\([0-9]*\).*|\1|p')
-ca=$(echo "$line" | sed -n 's|.* ca=\(.*\)$|\1|p')
-[ -n "$port" ] || { echo "the simulator did not start"; cat "$work/sim.err"; exit 1; }
+start_simulator "$sim" "$work"
 
 times=()
 rss_values=()

@@ -101,4 +101,14 @@ void LinkRow::setTrailingIcon(const QString &icon)
     update();
 }
 
+QWidget *linkDivider()
+{
+    auto *line = new QWidget;
+    line->setObjectName(QStringLiteral("link_divider"));
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("#link_divider { background: rgba(255,255,255,18); }"));
+    return line;
+}
+
 } // namespace velmora

@@ -35,4 +35,7 @@ private:
     bool m_hovered = false;
 };
 
+// The 1-pixel line in white at 7 % between two rows.
+QWidget *linkDivider();
+
 } // namespace velmora

@@ -64,4 +64,16 @@ void TextBlock::paintEvent(QPaintEvent *)
     paintTextBlock(painter, rect(), m_text, m_style);
 }
 
+TextBlock *textBlock(const QString &text, qreal pixelSize, int weight, const QColor &color,
+                     int maxLines, qreal lineHeight, Qt::Alignment alignment)
+{
+    TextBlockStyle style;
+    style.font = textFont(pixelSize, weight);
+    style.color = color;
+    style.maxLines = maxLines;
+    style.lineHeight = lineHeight;
+    style.alignment = alignment;
+    return new TextBlock(text, style);
+}
+
 } // namespace velmora

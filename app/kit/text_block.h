@@ -32,4 +32,10 @@ private:
     TextBlockStyle m_style;
 };
 
+// A block in the theme's font at `pixelSize` and `weight` (100..900); the layout it is added to
+// becomes its parent.
+TextBlock *textBlock(const QString &text, qreal pixelSize, int weight, const QColor &color,
+                     int maxLines = 0, qreal lineHeight = 0,
+                     Qt::Alignment alignment = Qt::AlignLeft);
+
 } // namespace velmora

@@ -82,35 +82,12 @@ std::optional<QString> optionalText(const QJsonObject &object, const QString &ke
     return value.isString() ? value.toString() : numberText(value);
 }
 
-TextBlock *text(const QString &content, qreal size, int weight, const QColor &color,
-                QWidget *parent, int maxLines = 0, qreal lineHeight = 0,
-                Qt::Alignment alignment = Qt::AlignLeft)
-{
-    TextBlockStyle style;
-    style.font = textFont(size, weight);
-    style.color = color;
-    style.maxLines = maxLines;
-    style.lineHeight = lineHeight;
-    style.alignment = alignment;
-    return new TextBlock(content, style, parent);
-}
-
 QWidget *spacer(int height)
 {
     auto *widget = new QWidget;
     widget->setFixedHeight(height);
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     return widget;
-}
-
-QWidget *divider()
-{
-    auto *line = new QWidget;
-    line->setObjectName(QStringLiteral("home_divider"));
-    line->setFixedHeight(1);
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("#home_divider { background: rgba(255,255,255,18); }"));
-    return line;
 }
 
 void clearLayout(QLayout *layout)
@@ -361,9 +338,9 @@ QWidget *HomeScreen::buildHeader(const QJsonObject &data)
     column->setSpacing(2);
     const QString hello =
         greeting(m_services.now().time()) + QStringLiteral(", ") + displayName(user) + u'!';
-    auto *greetingLine = text(hello, 21, 900, Brand::white, header, 1);
+    auto *greetingLine = textBlock(hello, 21, 900, Brand::white, 1);
     greetingLine->setObjectName(QStringLiteral("home_greeting"));
-    auto *roleLine = text(roleLabel(user), 14, 600, Brand::goldLight, header, 1);
+    auto *roleLine = textBlock(roleLabel(user), 14, 600, Brand::goldLight, 1);
     roleLine->setObjectName(QStringLiteral("home_role"));
     column->addWidget(greetingLine);
     column->addWidget(roleLine);
@@ -407,8 +384,8 @@ QWidget *HomeScreen::buildLiveCard(const QJsonObject &room)
     auto *column = new QVBoxLayout;
     column->setSpacing(3);
     column->addWidget(
-        text(label + QStringLiteral(" — ești așteptat!"), 16, 800, Brand::white, content, 2));
-    column->addWidget(text(details.join(QStringLiteral(" · ")), 13, 400, Brand::ice, content, 2));
+        textBlock(label + QStringLiteral(" — ești așteptat!"), 16, 800, Brand::white, 2));
+    column->addWidget(textBlock(details.join(QStringLiteral(" · ")), 13, 400, Brand::ice, 2));
     row->addLayout(column, 1);
     auto *enter = filledButton(QStringLiteral("Intră"), content);
     enter->setObjectName(QStringLiteral("home_live_enter"));
@@ -475,8 +452,7 @@ void HomeScreen::addPathfinderView(const QJsonObject &data)
         attempts == 0 ? QStringLiteral("Primul quiz te așteaptă — apasă pe „Quiz\" mai sus.")
                       : QStringLiteral("Ultimul quiz: ") +
                             agoRo(optionalText(quiz, QStringLiteral("last_at")), m_services.now());
-    auto *lastLine =
-        text(last, 13, 400, Brand::at(Brand::white, 0.6), nullptr, 0, 0, Qt::AlignHCenter);
+    auto *lastLine = textBlock(last, 13, 400, Brand::at(Brand::white, 0.6), 0, 0, Qt::AlignHCenter);
     lastLine->setObjectName(QStringLiteral("home_last_quiz"));
     layout->addWidget(lastLine);
 
@@ -501,13 +477,13 @@ QWidget *HomeScreen::buildSummaryCard(const QJsonObject &data)
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     column->addStretch();
-    column->addWidget(text(QStringLiteral("Capitolele mele"), 13, 400, Brand::lavender, content));
+    column->addWidget(textBlock(QStringLiteral("Capitolele mele"), 13, 400, Brand::lavender));
     const QString figure =
         chapters.isEmpty() ? QStringLiteral("Încă nu ai capitole")
                            : numberText(data.value(QStringLiteral("chapters_done")).toDouble(0)) +
                                  QStringLiteral(" din ") + QString::number(chapters.size()) +
                                  QStringLiteral(" învățate");
-    auto *figureLine = text(figure, 20, 900, Brand::white, content);
+    auto *figureLine = textBlock(figure, 20, 900, Brand::white);
     figureLine->setObjectName(QStringLiteral("home_chapters_figure"));
     column->addWidget(figureLine);
     QString teamText = QStringLiteral("Nu ești încă într-o echipă.");
@@ -517,7 +493,7 @@ QWidget *HomeScreen::buildSummaryCard(const QJsonObject &data)
         if (const auto instructor = optionalText(record, QStringLiteral("instructor")))
             teamText += QStringLiteral(" · instructor ") + *instructor;
     }
-    auto *teamLine = text(teamText, 13, 400, Brand::lavender, content, 0, 1.3);
+    auto *teamLine = textBlock(teamText, 13, 400, Brand::lavender, 0, 1.3);
     teamLine->setObjectName(QStringLiteral("home_team_line"));
     column->addWidget(teamLine);
     column->addStretch();
@@ -607,7 +583,7 @@ QWidget *HomeScreen::buildMoreLinks()
             self->web(WebTarget::dashboard);
     });
     column->addWidget(verses);
-    column->addWidget(divider());
+    column->addWidget(linkDivider());
     column->addWidget(dashboard);
     auto *card = new GlassCard(content, QMargins());
     card->setObjectName(QStringLiteral("home_more"));

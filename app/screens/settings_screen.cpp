@@ -6,7 +6,6 @@
 #include "kit/icon_button.h"
 #include "kit/text_block.h"
 #include "theme/brand.h"
-#include "theme/typography.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -16,15 +15,6 @@ namespace velmora {
 
 namespace {
 
-TextBlock *line(const QString &content, qreal size, int weight, const QColor &color)
-{
-    TextBlockStyle style;
-    style.font = textFont(size, weight);
-    style.color = color;
-    style.maxLines = 1;
-    return new TextBlock(content, style);
-}
-
 // One titled group: the title in upper case, then the tiles on a navy card with thin lines
 // between them.
 QWidget *section(const QString &title, const QList<QWidget *> &tiles)
@@ -33,7 +23,7 @@ QWidget *section(const QString &title, const QList<QWidget *> &tiles)
     auto *layout = new QVBoxLayout(group);
     layout->setContentsMargins(0, 18, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(line(title.toUpper(), 12, 800, Brand::lavender));
+    layout->addWidget(textBlock(title.toUpper(), 12, 800, Brand::lavender, 1));
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("settings_card"));
     card->setAttribute(Qt::WA_StyledBackground);
@@ -43,15 +33,8 @@ QWidget *section(const QString &title, const QList<QWidget *> &tiles)
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(0);
     for (int index = 0; index < tiles.size(); ++index) {
-        if (index > 0) {
-            auto *divider = new QWidget;
-            divider->setObjectName(QStringLiteral("settings_divider"));
-            divider->setFixedHeight(1);
-            divider->setAttribute(Qt::WA_StyledBackground);
-            divider->setStyleSheet(
-                QStringLiteral("#settings_divider { background: rgba(255,255,255,18); }"));
-            column->addWidget(divider);
-        }
+        if (index > 0)
+            column->addWidget(linkDivider());
         column->addWidget(tiles.at(index));
     }
     layout->addWidget(card);
@@ -94,10 +77,10 @@ SettingsScreen::SettingsScreen(HomeSettingsRequest request, QString platformHost
                        Brand::gold, Brand::night));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    auto *nameLine = line(name, 19, 900, Brand::white);
+    auto *nameLine = textBlock(name, 19, 900, Brand::white, 1);
     nameLine->setObjectName(QStringLiteral("settings_name"));
     names->addWidget(nameLine);
-    names->addWidget(line(m_request.roleLabel, 14, 600, Brand::goldLight));
+    names->addWidget(textBlock(m_request.roleLabel, 14, 600, Brand::goldLight, 1));
     profileRow->addLayout(names, 1);
     list->addWidget(profile);
 
