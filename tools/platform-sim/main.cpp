@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
     std::fprintf(stderr,
                  "velmora-platform-sim: %s development authority %s\n"
                  "Demo accounts:\n%s"
-                 "Control interface: %s/_sim/ (health, reset, fault, requests, ...)\n",
+                 "Control interface: %s/_sim/ (health, reset, fault, requests, calls, ...)\n",
                  simulator.caCreated() ? "created" : "reusing",
                  qUtf8Printable(QDir::toNativeSeparators(simulator.caCertificatePath())),
                  qUtf8Printable(accountTable()), qUtf8Printable(simulator.baseUrl().toString()));

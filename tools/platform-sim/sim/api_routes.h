@@ -2,9 +2,12 @@
 
 #include "sim/http_message.h"
 
+#include <QByteArrayList>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
+
+#include <functional>
 
 namespace velmora::sim {
 
@@ -22,6 +25,18 @@ QString bearerToken(const HttpRequest &request);
 void addAuthRoutes(PlatformSimulator &simulator);
 void addHomeRoutes(PlatformSimulator &simulator);
 void addControlRoutes(PlatformSimulator &simulator);
+void addCallRoutes(PlatformSimulator &simulator);
+
+// The control interface answers JSON: {"ok":true,...} or {"ok":false,"error":...}.
+HttpResponse controlOk(QJsonObject object = {});
+HttpResponse controlError(const QString &error, int status = 400);
+// Registers a control path under "/_sim/"; the handler gets the JSON object sent (empty when
+// nothing was sent). A body that is not a JSON object is refused before the handler runs.
+void addControl(PlatformSimulator &simulator, const QString &name, const QByteArray &method,
+                std::function<HttpResponse(const HttpRequest &, const QJsonObject &)> handler);
+// The same for a path that takes several methods; the handler tells them apart.
+void addControl(PlatformSimulator &simulator, const QString &name, const QByteArrayList &methods,
+                std::function<HttpResponse(const HttpRequest &, const QJsonObject &)> handler);
 
 // The "me/home" dashboard of a demo user; times in it are relative to now.
 QJsonObject homePayload(const Account &account, const QDateTime &now);

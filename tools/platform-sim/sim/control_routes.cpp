@@ -8,18 +8,6 @@
 namespace velmora::sim {
 namespace {
 
-HttpResponse ok(QJsonObject object = {})
-{
-    object.insert(QStringLiteral("ok"), true);
-    return HttpResponse::json(object);
-}
-
-HttpResponse bad(const QString &error, int status = 400)
-{
-    return HttpResponse::json(
-        QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}}, status);
-}
-
 std::optional<QJsonObject> jsonBody(const HttpRequest &request)
 {
     if (request.body.trimmed().isEmpty())
@@ -28,19 +16,6 @@ std::optional<QJsonObject> jsonBody(const HttpRequest &request)
     if (!document.isObject())
         return std::nullopt;
     return document.object();
-}
-
-// Registers a control path whose handler gets the JSON object sent with the request.
-void addControl(PlatformSimulator &simulator, const QString &name, const QByteArray &method,
-                std::function<HttpResponse(const HttpRequest &, const QJsonObject &)> handler)
-{
-    simulator.addPage(PlatformSimulator::kControlPrefix + name,
-                      {{method}, [handler = std::move(handler)](const HttpRequest &request) {
-                           const std::optional<QJsonObject> body = jsonBody(request);
-                           if (!body)
-                               return bad(QStringLiteral("the body must be a JSON object"));
-                           return handler(request, *body);
-                       }});
 }
 
 HttpResponse requestLog(const PlatformSimulator &simulator, const HttpRequest &request)
@@ -64,13 +39,14 @@ HttpResponse setFault(PlatformSimulator &simulator, const QJsonObject &body)
 {
     const QJsonValue route = body.value(QStringLiteral("route"));
     if (!route.isString() || route.toString().isEmpty())
-        return bad(QStringLiteral("route must name a route of the JSON interface or a path"));
+        return controlError(
+            QStringLiteral("route must name a route of the JSON interface or a path"));
     QString error;
     const std::optional<Fault> fault = Fault::fromJson(body, &error);
     if (!fault)
-        return bad(error);
+        return controlError(error);
     simulator.setFault(route.toString(), *fault);
-    return ok();
+    return controlOk();
 }
 
 QJsonArray accountList(const PlatformSimulator &simulator)
@@ -100,15 +76,46 @@ QJsonObject logoutList(const PlatformSimulator &simulator)
 
 } // namespace
 
+HttpResponse controlOk(QJsonObject object)
+{
+    object.insert(QStringLiteral("ok"), true);
+    return HttpResponse::json(object);
+}
+
+HttpResponse controlError(const QString &error, int status)
+{
+    return HttpResponse::json(
+        QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}}, status);
+}
+
+void addControl(PlatformSimulator &simulator, const QString &name, const QByteArray &method,
+                std::function<HttpResponse(const HttpRequest &, const QJsonObject &)> handler)
+{
+    addControl(simulator, name, QByteArrayList{method}, std::move(handler));
+}
+
+void addControl(PlatformSimulator &simulator, const QString &name, const QByteArrayList &methods,
+                std::function<HttpResponse(const HttpRequest &, const QJsonObject &)> handler)
+{
+    simulator.addPage(PlatformSimulator::kControlPrefix + name,
+                      {methods, [handler = std::move(handler)](const HttpRequest &request) {
+                           const std::optional<QJsonObject> body = jsonBody(request);
+                           if (!body)
+                               return controlError(
+                                   QStringLiteral("the body must be a JSON object"));
+                           return handler(request, *body);
+                       }});
+}
+
 void addControlRoutes(PlatformSimulator &simulator)
 {
     PlatformSimulator *sim = &simulator;
     addControl(simulator, QStringLiteral("health"), "GET",
-               [](const HttpRequest &, const QJsonObject &) { return ok(); });
+               [](const HttpRequest &, const QJsonObject &) { return controlOk(); });
     addControl(simulator, QStringLiteral("reset"), "POST",
                [sim](const HttpRequest &, const QJsonObject &) {
                    sim->reset();
-                   return ok();
+                   return controlOk();
                });
     addControl(simulator, QStringLiteral("token-lifetime"), "POST",
                [sim](const HttpRequest &, const QJsonObject &body) {
@@ -116,25 +123,26 @@ void addControlRoutes(PlatformSimulator &simulator)
                    if (!seconds.isDouble() || seconds.toDouble() < 0 ||
                        seconds.toDouble() != double(seconds.toInteger()) ||
                        seconds.toInteger() > 10 * 365 * 24 * 3600)
-                       return bad(
+                       return controlError(
                            QStringLiteral("seconds must be a whole number of seconds, 0 or more"));
                    sim->setTokenLifetime(int(seconds.toInteger()));
-                   return ok({{QStringLiteral("seconds"), sim->tokenLifetime()}});
+                   return controlOk({{QStringLiteral("seconds"), sim->tokenLifetime()}});
                });
     addControl(simulator, QStringLiteral("expire-tokens"), "POST",
                [sim](const HttpRequest &, const QJsonObject &) {
                    sim->expireTokens();
-                   return ok();
+                   return controlOk();
                });
     addControl(simulator, QStringLiteral("password"), "POST",
                [sim](const HttpRequest &, const QJsonObject &body) {
                    const QJsonValue email = body.value(QStringLiteral("email"));
                    const QJsonValue password = body.value(QStringLiteral("password"));
                    if (!email.isString() || !password.isString())
-                       return bad(QStringLiteral("email and password must be texts"));
+                       return controlError(QStringLiteral("email and password must be texts"));
                    if (!sim->setPassword(email.toString(), password.toString()))
-                       return bad(QStringLiteral("no account with that e-mail address"), 404);
-                   return ok();
+                       return controlError(QStringLiteral("no account with that e-mail address"),
+                                           404);
+                   return controlOk();
                });
     addControl(simulator, QStringLiteral("requests"), "GET",
                [sim](const HttpRequest &request, const QJsonObject &) {
@@ -143,7 +151,7 @@ void addControlRoutes(PlatformSimulator &simulator)
     addControl(simulator, QStringLiteral("requests/reset"), "POST",
                [sim](const HttpRequest &, const QJsonObject &) {
                    sim->resetRequests();
-                   return ok();
+                   return controlOk();
                });
     addControl(
         simulator, QStringLiteral("fault"), "POST",
@@ -159,7 +167,7 @@ void addControlRoutes(PlatformSimulator &simulator)
     addControl(simulator, QStringLiteral("faults/clear"), "POST",
                [sim](const HttpRequest &, const QJsonObject &) {
                    sim->clearFaults();
-                   return ok();
+                   return controlOk();
                });
     addControl(simulator, QStringLiteral("logouts"), "GET",
                [sim](const HttpRequest &, const QJsonObject &) {

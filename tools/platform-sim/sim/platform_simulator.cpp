@@ -18,6 +18,7 @@ PlatformSimulator::PlatformSimulator(QObject *parent)
     addAuthRoutes(*this);
     addHomeRoutes(*this);
     addControlRoutes(*this);
+    addCallRoutes(*this);
     addWebRoutes(*this);
 }
 
@@ -107,11 +108,21 @@ void PlatformSimulator::reset()
     m_auth.reset();
     m_faults.clear();
     m_log.clear();
+    m_calls.reset();
 }
 
 bool PlatformSimulator::setPassword(const QString &email, const QString &password)
 {
     return m_auth.setPassword(email, password);
+}
+
+std::optional<QueuedCall> PlatformSimulator::queueCall(const QString &email,
+                                                       const CallOptions &options)
+{
+    const Account *account = m_auth.accountByEmail(email);
+    if (!account)
+        return std::nullopt;
+    return m_calls.queue(*account, options);
 }
 
 std::optional<RecordedRequest> PlatformSimulator::lastRequest(const QString &route) const

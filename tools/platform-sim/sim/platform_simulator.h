@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/accounts.h"
+#include "sim/calls.h"
 #include "sim/faults.h"
 #include "sim/http_message.h"
 #include "sim/request_log.h"
@@ -91,6 +92,12 @@ public:
     void resetRequests() { m_log.clear(); }
     QStringList loggedOutDevices() const;
     const QList<Account> &accounts() const { return m_auth.accounts(); }
+    // Arena calls: queue, withdraw, clear, the test call settings and everything clients posted.
+    CallBoard &calls() { return m_calls; }
+    const CallBoard &calls() const { return m_calls; }
+    // Queues a call for the account of that e-mail address (any letter case); nothing when there
+    // is no such account.
+    std::optional<QueuedCall> queueCall(const QString &email, const CallOptions &options = {});
 
 signals:
     // After a request of the JSON interface or a page was recorded (not for control calls).
@@ -116,6 +123,7 @@ private:
     AuthState m_auth;
     FaultTable m_faults;
     RequestLog m_log;
+    CallBoard m_calls;
 };
 
 } // namespace velmora::sim
