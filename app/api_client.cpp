@@ -117,11 +117,17 @@ QCoro::Task<ApiClient::Envelope> ApiClient::get(QString route, Params params)
 
 QCoro::Task<ApiClient::Envelope> ApiClient::post(QString route, OrderedJson body, bool retryAuth)
 {
+    const QByteArray payload = orderedObjectText(body);
+    co_return co_await postJson(route, payload, retryAuth);
+}
+
+QCoro::Task<ApiClient::Envelope> ApiClient::postJson(QString route, QByteArray objectText,
+                                                     bool retryAuth)
+{
     const QUrl url = uri(route);
     const RequestBuilder build = [this, url] { return authorisedRequest(url); };
     const QByteArray verb = QByteArrayLiteral("POST");
-    const QByteArray payload = orderedObjectText(body);
-    co_return co_await send(build, verb, payload, retryAuth);
+    co_return co_await send(build, verb, objectText, retryAuth);
 }
 
 QCoro::Task<ApiClient::Answer> ApiClient::attempt(QNetworkRequest request, QByteArray verb,

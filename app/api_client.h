@@ -50,6 +50,8 @@ public:
 
     QCoro::Task<Envelope> get(QString route, Params params = {});
     QCoro::Task<Envelope> post(QString route, OrderedJson body = {}, bool retryAuth = true);
+    // The same with the body already written as JSON object text (nested ordered objects).
+    QCoro::Task<Envelope> postJson(QString route, QByteArray objectText, bool retryAuth = true);
     // None when signed in; otherwise the message to show.
     QCoro::Task<std::optional<QString>> login(QString email, QString password,
                                               bool remember = true);

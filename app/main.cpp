@@ -2,13 +2,16 @@
 
 #include "accounts.h"
 #include "api_client.h"
+#include "arena_call_service.h"
 #include "desktop_call_service.h"
 #include "kit/navigator_key.h"
 #include "kit/screen_stack.h"
+#include "push_service.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/root_screen.h"
 #include "screens/settings_screen.h"
+#include "screens/stack_call_screens.h"
 #include "session.h"
 #include "startup.h"
 #include "url_launcher.h"
@@ -32,11 +35,29 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
     , m_session(std::make_unique<Session>(*services.preferences, *services.secureStore))
     , m_accounts(std::make_unique<Accounts>(*services.secureStore, *m_session))
     , m_api(std::make_unique<ApiClient>(m_config.platformHost, *m_session, *m_accounts))
-    , m_calls(std::make_unique<DesktopCallService>(*services.window, *services.preferences))
     , m_webViewEnv(std::make_unique<WebViewEnv>(*services.knownFolders, m_config.developmentCaFile))
     , m_webSso(std::make_unique<WebSso>(*m_api))
 {
     m_api->setLoginRedirect(this);
+    m_callScreens = std::make_unique<StackCallScreens>(
+        NavigatorKey::global(), [this](qint64 sessionId, std::function<void()> closed) {
+            return openArenaRoom(sessionId, std::move(closed));
+        });
+    ArenaCallService::Services arena{*services.preferences, *m_callScreens, m_config.platformHost};
+    arena.appVersion = services.appVersion;
+    arena.notifier = services.notifier;
+    m_arena = std::make_unique<ArenaCallService>(std::move(arena));
+    DesktopCallService::Services calls{
+        *m_api,   *m_session,    *services.preferences, *services.window, *services.knownFolders,
+        *m_arena, *m_callScreens};
+    calls.appVersion = services.appVersion;
+    calls.tray = services.tray;
+    calls.autostart = services.autostart;
+    calls.sound = services.ringSound;
+    calls.executablePath = QCoreApplication::applicationFilePath();
+    calls.assetFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/assets/desktop");
+    calls.pollInterval = std::chrono::milliseconds(m_config.callPollMs);
+    m_calls = std::make_unique<DesktopCallService>(std::move(calls));
 }
 
 Application::~Application() = default;
@@ -54,6 +75,19 @@ namespace {
 QCoro::Task<> nothingToOpen()
 {
     co_return;
+}
+
+QCoro::Task<> openRoomScreen(QPointer<ScreenStack> stack, WebContext context, qint64 sessionId,
+                             std::function<void()> closed)
+{
+    if (!stack)
+        co_return;
+    const std::optional<qint64> id = sessionId;
+    const std::optional<QString> noTitle;
+    const WebTarget target = WebTarget::arenaRoom;
+    co_await WebModuleScreen::open(*stack, context, target, id, noTitle);
+    if (closed)
+        closed();
 }
 
 QCoro::Task<bool> goBackIn(QPointer<WebModuleView> view)
@@ -120,7 +154,10 @@ QWidget *Application::makeRootScreen()
             if (QWebEngineProfile *profile = m_webViewEnv->profile())
                 profile->cookieStore()->deleteAllCookies();
         },
-        [this] { NavigatorKey::global().replaceAll(makeLoginScreen({})); },
+        [this] {
+            m_calls->endSession();
+            NavigatorKey::global().replaceAll(makeLoginScreen({}));
+        },
         [](QWidget *) {},
         nullptr,
         {},
@@ -130,13 +167,23 @@ QWidget *Application::makeRootScreen()
 
 void Application::signedIn()
 {
-    // Registers the device for calls and starts the polling.
-    m_calls->start();
+    PushService::registerToken(*m_calls);
     NavigatorKey::global().replaceAll(makeRootScreen());
+}
+
+bool Application::openArenaRoom(qint64 sessionId, std::function<void()> closed)
+{
+    ScreenStack *stack = NavigatorKey::global().stack();
+    if (!stack)
+        return false;
+    openRoomScreen(stack, webContext(), sessionId, std::move(closed));
+    return true;
 }
 
 void Application::replaceAllWithLogin(const QString &notice)
 {
+    // Whatever rang belonged to the session that just ended.
+    m_calls->endSession();
     if (NavigatorKey::global().hasStack())
         NavigatorKey::global().replaceAll(makeLoginScreen(notice));
 }

@@ -17,7 +17,9 @@
 namespace velmora {
 
 class Accounts;
+class ArenaCallService;
 class DesktopCallService;
+class StackCallScreens;
 class WebSso;
 class Session;
 class WebViewEnv;
@@ -39,6 +41,8 @@ public:
     ApiClient &api() { return *m_api; }
     WebViewEnv &webViewEnv() { return *m_webViewEnv; }
     WebSso &webSso() { return *m_webSso; }
+    DesktopCallService &calls() { return *m_calls; }
+    ArenaCallService &arena() { return *m_arena; }
     VelmoraApp *root() const { return m_root; }
 
 signals:
@@ -52,6 +56,7 @@ private:
     RootPage makeRootPage(RootTab tab, RootPageActions actions);
     WebContext webContext();
     void signedIn();
+    bool openArenaRoom(qint64 sessionId, std::function<void()> closed);
 
     PlatformServices m_services;
     AppConfig m_config;
@@ -59,9 +64,11 @@ private:
     std::unique_ptr<Session> m_session;
     std::unique_ptr<Accounts> m_accounts;
     std::unique_ptr<ApiClient> m_api;
-    std::unique_ptr<DesktopCallService> m_calls;
     std::unique_ptr<WebViewEnv> m_webViewEnv;
     std::unique_ptr<WebSso> m_webSso;
+    std::unique_ptr<StackCallScreens> m_callScreens;
+    std::unique_ptr<ArenaCallService> m_arena;
+    std::unique_ptr<DesktopCallService> m_calls;
     QPointer<VelmoraApp> m_root;
 };
 

@@ -8,6 +8,7 @@
 #include "startup_log.h"
 
 #include "build_app_version.h"
+#include "desktop_platform.h"
 #include "desktop_url_launcher.h"
 #include "keychain_secure_store.h"
 #include "settings_preferences.h"
@@ -68,6 +69,8 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vel_mora"));
+    // Resident: the program ends by the tray's quit entry, not when its window goes away.
+    QApplication::setQuitOnLastWindowClosed(false);
     velmora::AutomationProbe automationProbe;
 
     qCDebug(startupLog) << "application object after"
@@ -96,6 +99,12 @@ int main(int argc, char **argv)
     velmora::BuildAppVersion appVersion;
     velmora::WidgetWindowService windowService(window);
     velmora::DesktopUrlLauncher urlLauncher;
+    // Residence: each of these may be missing on a desktop; the program runs on without it.
+    std::unique_ptr<velmora::TrayService> tray = velmora::makeTrayService();
+    std::unique_ptr<velmora::Autostart> autostart = velmora::makeAutostart();
+    std::unique_ptr<velmora::RingSound> ringSound = velmora::makeRingSound();
+    std::unique_ptr<velmora::DesktopNotifier> notifier =
+        tray ? velmora::makeDesktopNotifier(*tray) : nullptr;
 
     velmora::PlatformServices services;
     velmora::ServiceRegistrar registrar(services);
@@ -111,6 +120,14 @@ int main(int argc, char **argv)
                                         [&] { return &urlLauncher; });
     registrar.add<velmora::WindowService>("window", &velmora::PlatformServices::window,
                                           [&] { return &windowService; });
+    registrar.add<velmora::TrayService>("tray", &velmora::PlatformServices::tray,
+                                        [&] { return tray.get(); });
+    registrar.add<velmora::Autostart>("autostart", &velmora::PlatformServices::autostart,
+                                      [&] { return autostart.get(); });
+    registrar.add<velmora::RingSound>("ring sound", &velmora::PlatformServices::ringSound,
+                                      [&] { return ringSound.get(); });
+    registrar.add<velmora::DesktopNotifier>("notifications", &velmora::PlatformServices::notifier,
+                                            [&] { return notifier.get(); });
     if (!services.secureStore || !services.preferences || !services.knownFolders ||
         !services.window || !services.urlLauncher) {
         return 1;

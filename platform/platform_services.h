@@ -8,6 +8,10 @@
 namespace velmora {
 
 class AppVersion;
+class Autostart;
+class DesktopNotifier;
+class RingSound;
+class TrayService;
 class KnownFolders;
 class Preferences;
 class SecureStore;
@@ -24,6 +28,11 @@ struct PlatformServices
     Preferences *preferences = nullptr;
     WindowService *window = nullptr;
     UrlLauncher *urlLauncher = nullptr;
+    // Optional: without them the program still runs, only without that side of residence.
+    TrayService *tray = nullptr;
+    Autostart *autostart = nullptr;
+    RingSound *ringSound = nullptr;
+    DesktopNotifier *notifier = nullptr;
 };
 
 // Registers services one by one: a failing registration is reported on the debug output and the

@@ -29,6 +29,7 @@ public:
     virtual void hide() = 0;
     virtual void focus() = 0;
     virtual void restore() = 0;
+    virtual void minimize() = 0;
     virtual bool isVisible() const = 0;
     virtual bool isFocused() const = 0;
     virtual bool isMinimized() const = 0;
@@ -40,6 +41,9 @@ public:
 
 signals:
     void closeRequested();
+    // The OS session is ending (sign-out, shut-down, an installer closing running programs):
+    // the program must quit rather than hide.
+    void sessionEnding();
 };
 
 } // namespace velmora

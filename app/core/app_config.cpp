@@ -31,6 +31,10 @@ AppConfig AppConfig::fromArguments(const QStringList &arguments)
     if (config.platformHost.isEmpty())
         config.platformHost = QStringLiteral(VELMORA_DEFAULT_PLATFORM_HOST);
     config.developmentCaFile = valueOf(arguments, QLatin1String("--dev-ca="));
+    bool valid = false;
+    const int pollMs = valueOf(arguments, QLatin1String("--call-poll-ms=")).toInt(&valid);
+    if (valid && pollMs >= 50)
+        config.callPollMs = pollMs;
     return config;
 }
 

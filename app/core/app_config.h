@@ -13,6 +13,8 @@ struct AppConfig
 {
     QString platformHost; // host, or host:port
     QString developmentCaFile;
+    // Tests and benchmarks shorten the call poll; the product polls every 4 seconds.
+    int callPollMs = 4000;
 
     static AppConfig fromArguments(const QStringList &arguments);
 

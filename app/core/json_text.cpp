@@ -23,4 +23,12 @@ QByteArray orderedObjectText(const OrderedJson &object)
     return text + '}';
 }
 
+QByteArray withMemberText(QByteArray objectText, const QString &key, const QByteArray &valueText)
+{
+    objectText.chop(1);
+    if (objectText.size() > 1)
+        objectText += ',';
+    return objectText + jsonText(key) + ':' + valueText + '}';
+}
+
 } // namespace velmora

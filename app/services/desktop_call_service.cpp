@@ -1,24 +1,123 @@
 #include "desktop_call_service.h"
 
+#include "api_client.h"
+#include "app_version.h"
+#include "arena_call_service.h"
+#include "autostart.h"
+#include "call_ring.h"
+#include "call_screens.h"
+#include "known_folders.h"
 #include "preferences.h"
+#include "ring_sound.h"
+#include "session.h"
+#include "tray_service.h"
 #include "window_service.h"
 
-#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSaveFile>
+#include <QSysInfo>
+
+#include <cmath>
 
 namespace velmora {
 
 namespace {
 
+const QString kAutostartKey = QStringLiteral("win_autostart");
 const QString kHideHintShown = QStringLiteral("win_hide_hint_shown");
+const QString kRingAsset = QStringLiteral(":/assets/desktop/ring.wav");
+constexpr auto kHintDuration = std::chrono::seconds(8);
+
+// Larger magnitudes lose integer precision in a JSON number.
+constexpr double kMaxExactInteger = 9007199254740991.0;
+
+std::optional<qint64> integerOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number ||
+        std::fabs(number) > kMaxExactInteger)
+        return std::nullopt;
+    return static_cast<qint64>(number);
+}
+
+// A value shown as text: texts as they are, anything else in its ordinary written form.
+QString textOf(const QJsonValue &value, const QString &fallback)
+{
+    switch (value.type()) {
+    case QJsonValue::Undefined:
+    case QJsonValue::Null:
+        return fallback;
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        if (const std::optional<qint64> whole = integerOf(value))
+            return QString::number(*whole);
+        return QString::number(value.toDouble(), 'g', 17);
+    default:
+        return QString::fromUtf8(jsonText(value));
+    }
+}
+
+template<typename T> T guarded(const std::function<T()> &action, T fallback)
+{
+    try {
+        return action();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+QString operatingSystemModel()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Windows ") + QSysInfo::productVersion();
+#else
+    return QSysInfo::productType() == QLatin1String("windows")
+               ? QStringLiteral("Windows ") + QSysInfo::productVersion()
+               : QSysInfo::prettyProductName();
+#endif
+}
 
 } // namespace
 
-DesktopCallService::DesktopCallService(WindowService &window, Preferences &preferences,
-                                       QObject *parent)
+std::optional<CallRecord> CallRecord::fromJson(const QJsonObject &record)
+{
+    const std::optional<qint64> id = integerOf(record.value(QStringLiteral("call_id")));
+    if (!id)
+        return std::nullopt;
+    CallRecord call;
+    call.callId = *id;
+    // A room or a time left that is not a number must not keep the call from ringing.
+    call.sessionId = integerOf(record.value(QStringLiteral("session_id"))).value_or(0);
+    const QJsonValue left = record.value(QStringLiteral("left"));
+    if (left.isDouble() && std::isfinite(left.toDouble()))
+        call.secondsLeft = static_cast<int>(std::floor(std::clamp(left.toDouble(), -1.0, 1000.0)));
+    call.caller = textOf(record.value(QStringLiteral("caller")), QStringLiteral("Arena ZEL"));
+    call.what = textOf(record.value(QStringLiteral("what")), QStringLiteral("Arena"));
+    const QJsonValue test = record.value(QStringLiteral("test"));
+    call.test = test.isBool() && test.toBool();
+    return call;
+}
+
+DesktopCallService::DesktopCallService(Services services, QObject *parent)
     : QObject(parent)
-    , m_window(window)
-    , m_preferences(preferences)
-{}
+    , m_services(std::move(services))
+{
+    m_pollTimer.setTimerType(Qt::CoarseTimer);
+    m_pollTimer.setInterval(m_services.pollInterval);
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { poll(); });
+}
+
+DesktopCallService::~DesktopCallService()
+{
+    closeRing();
+}
 
 bool DesktopCallService::isHiddenStart(const QStringList &arguments)
 {
@@ -27,49 +126,358 @@ bool DesktopCallService::isHiddenStart(const QStringList &arguments)
 
 QCoro::Task<> DesktopCallService::initWindow(QStringList arguments)
 {
+    WindowService &window = m_services.window;
     const bool hidden = isHiddenStart(arguments);
     WindowService::Options options;
     options.size = QSize(1200, 800);
     options.minimumSize = QSize(420, 560);
     options.centre = true;
     options.title = QStringLiteral("Velmora");
-    m_window.applyOptions(options);
+    window.applyOptions(options);
     if (!hidden) {
-        m_window.show();
-        m_window.focus();
+        window.show();
+        window.focus();
     }
-    m_window.setPreventClose(true);
-    connect(&m_window, &WindowService::closeRequested, this, [this] { onWindowClose(); });
-    co_await initTray();
-    co_await initAutostart();
+    window.setPreventClose(true);
+    connect(&window, &WindowService::closeRequested, this, [this] { onWindowClose(); });
+    connect(&window, &WindowService::sessionEnding, this, [this] { quit(); });
+    initTray();
+    initAutostart();
+    co_return;
+}
+
+void DesktopCallService::initTray()
+{
+    TrayService *tray = m_services.tray;
+    if (!tray)
+        return;
+    try {
+        const QString icon = QDir(m_services.assetFolder).filePath(QStringLiteral("tray.ico"));
+        if (!tray->setIcon(icon) || !tray->setToolTip(kTrayToolTip))
+            return;
+        const QList<TrayService::MenuEntry> menu{
+            {QStringLiteral("open"), QStringLiteral("Deschide Velmora")},
+            {QString(), QString()},
+            {QStringLiteral("quit"), QStringLiteral("Ieșire (nu mai sună apelurile)")},
+        };
+        if (!tray->setMenu(menu))
+            return;
+        connect(tray, &TrayService::leftClicked, this, [this] { showWindow(); });
+        connect(tray, &TrayService::menuEntryChosen, this, [this](const QString &key) {
+            if (key == QLatin1String("open"))
+                showWindow();
+            else if (key == QLatin1String("quit"))
+                quit();
+        });
+    } catch (...) {
+    }
+}
+
+void DesktopCallService::initAutostart()
+{
+    Autostart *autostart = m_services.autostart;
+    if (!autostart || m_services.executablePath.isEmpty())
+        return;
+    try {
+        autostart->configure(QStringLiteral("Velmora"), m_services.executablePath,
+                             {QStringLiteral("--hidden")});
+        const bool wanted = m_services.preferences.boolean(kAutostartKey).value_or(true);
+        if (autostart->isActive() != wanted) {
+            if (wanted)
+                autostart->enable();
+            else
+                autostart->disable();
+        }
+    } catch (...) {
+    }
+}
+
+bool DesktopCallService::autostartOn() const
+{
+    if (!m_services.autostart)
+        return false;
+    return guarded<bool>([this] { return m_services.autostart->isActive(); }, false);
+}
+
+QCoro::Task<> DesktopCallService::setAutostart(bool on)
+{
+    m_services.preferences.setBoolean(kAutostartKey, on);
+    if (Autostart *autostart = m_services.autostart) {
+        guarded<bool>([&] { return on ? autostart->enable() : autostart->disable(); }, false);
+    }
+    co_return;
 }
 
 QCoro::Task<> DesktopCallService::onWindowClose()
 {
     if (m_quitting)
         co_return;
-    m_window.hide();
-    if (m_preferences.boolean(kHideHintShown) != true) {
-        m_preferences.setBoolean(kHideHintShown, true);
+    WindowService &window = m_services.window;
+    TrayService *tray = m_services.tray;
+    // Without a tray host a hidden window could never be brought back: keep it on the task bar.
+    const bool trayHere =
+        tray && guarded<bool>([tray] { return tray->isShown() && tray->isAvailable(); }, false);
+    if (!trayHere) {
+        window.minimize();
+        if (!m_noTrayNoticeShown) {
+            m_noTrayNoticeShown = true;
+            m_services.screens.showMessage(kNoTrayNotice, kHintDuration);
+        }
+        co_return;
+    }
+    window.hide();
+    if (m_services.preferences.boolean(kHideHintShown) != true) {
+        m_services.preferences.setBoolean(kHideHintShown, true);
         m_hintPending = true;
     }
 }
 
+QCoro::Task<> DesktopCallService::showWindow()
+{
+    WindowService &window = m_services.window;
+    window.show();
+    if (guarded<bool>([&window] { return window.isMinimized(); }, false))
+        window.restore();
+    window.focus();
+    if (m_hintPending) {
+        m_hintPending = false;
+        m_services.screens.showMessage(kHideHint, kHintDuration);
+    }
+    co_return;
+}
+
+QCoro::Task<> DesktopCallService::quit()
+{
+    if (m_quitting)
+        co_return;
+    m_quitting = true;
+    m_pollTimer.stop();
+    // No status for a call that rings now: the server hears nothing from this device.
+    closeRing();
+    stopSound();
+    if (TrayService *tray = m_services.tray) {
+        try {
+            tray->remove();
+        } catch (...) {
+        }
+    }
+    m_services.window.setPreventClose(false);
+    m_services.window.destroy();
+    co_return;
+}
+
+void DesktopCallService::endSession()
+{
+    ++m_sessionEpoch;
+    closeRing();
+}
+
+void DesktopCallService::closeRing()
+{
+    // A copy: closing clears the slot, which must not free the ring while it closes.
+    if (const std::shared_ptr<CallRing> ring = m_ring)
+        ring->close();
+}
+
 void DesktopCallService::start()
 {
-    qDebug() << "calls: registration and polling are not part of this build yet";
+    registerDevice();
+    if (m_started || m_quitting)
+        return;
+    m_started = true;
+    m_pollTimer.start();
+    poll();
 }
 
-QCoro::Task<> DesktopCallService::initTray()
+QCoro::Task<> DesktopCallService::registerDevice()
 {
-    // The tray icon and its menu arrive with the tray work.
-    co_return;
+    QPointer<DesktopCallService> self(this);
+    const bool signedIn = co_await m_services.session.isLoggedIn();
+    if (!self || !signedIn)
+        co_return;
+    QString version;
+    if (AppVersion *appVersion = m_services.appVersion) {
+        version = guarded<QString>(
+            [appVersion] {
+                return appVersion->version() + u'+' + QString::number(appVersion->buildNumber());
+            },
+            QString());
+    }
+    const QString deviceId = co_await m_services.session.deviceId();
+    if (!self)
+        co_return;
+    const OrderedJson body{
+        {QStringLiteral("device_id"), deviceId},
+        {QStringLiteral("fcm_token"), QString()},
+        {QStringLiteral("platform"), QStringLiteral("windows")},
+        {QStringLiteral("app_version"), version},
+        {QStringLiteral("capabilities"), QStringLiteral("arena_call_poll")},
+    };
+    const QString route = QStringLiteral("auth/register-device");
+    co_await m_services.api.post(route, body);
 }
 
-QCoro::Task<> DesktopCallService::initAutostart()
+QCoro::Task<> DesktopCallService::poll()
 {
-    // The start-with-the-OS entry arrives with the tray work.
-    co_return;
+    if (m_pollBusy || m_quitting)
+        co_return;
+    m_pollBusy = true;
+    QPointer<DesktopCallService> self(this);
+    try {
+        co_await pollOnce();
+    } catch (...) {
+    }
+    if (self)
+        m_pollBusy = false;
+}
+
+QCoro::Task<> DesktopCallService::pollOnce()
+{
+    QPointer<DesktopCallService> self(this);
+    const int epoch = m_sessionEpoch;
+    // A sign-out, a quit or the end of this object while a step waited: what was read is stale.
+    const auto stale = [&self, epoch] {
+        return !self || self->m_quitting || self->m_sessionEpoch != epoch;
+    };
+    const bool signedIn = co_await m_services.session.isLoggedIn();
+    if (stale())
+        co_return;
+    if (!signedIn) {
+        closeRing();
+        co_return;
+    }
+    const QString route = QStringLiteral("me/calls");
+    const QJsonObject answer = co_await m_services.api.get(route);
+    if (stale() || !ApiClient::succeeded(answer))
+        co_return;
+    const QJsonValue data = answer.value(QStringLiteral("data"));
+    if (!data.isObject())
+        co_return;
+    const QJsonValue calls = data.toObject().value(QStringLiteral("calls"));
+    if (!calls.isArray() && !calls.isNull() && !calls.isUndefined())
+        co_return;
+    QList<CallRecord> records;
+    QSet<qint64> listed;
+    for (const QJsonValue &element : calls.toArray()) {
+        // A record without a usable id is passed over; it must not hold up the others.
+        const std::optional<CallRecord> record =
+            element.isObject() ? CallRecord::fromJson(element.toObject()) : std::nullopt;
+        if (!record)
+            continue;
+        records.append(*record);
+        listed.insert(record->callId);
+    }
+    if (m_ring && !listed.contains(m_ring->call().callId))
+        closeRing();
+    if (m_ring)
+        co_return;
+    for (const CallRecord &record : records) {
+        if (m_seen.contains(record.callId))
+            continue;
+        m_seen.insert(record.callId);
+        const CallRecord call = record;
+        co_await incoming(call);
+        co_return;
+    }
+}
+
+QCoro::Task<> DesktopCallService::incoming(CallRecord call)
+{
+    QPointer<DesktopCallService> self(this);
+    WindowService &window = m_services.window;
+    const bool visible = guarded<bool>([&window] { return window.isVisible(); }, false);
+    const bool focused = guarded<bool>([&window] { return window.isFocused(); }, false);
+    const bool quiet = m_services.arena.inQuietHours();
+    QString version;
+    if (AppVersion *appVersion = m_services.appVersion)
+        version = guarded<QString>([appVersion] { return appVersion->version(); }, QString());
+    OrderedJson info{
+        {QStringLiteral("via"),
+         visible && focused ? QStringLiteral("win") : QStringLiteral("win_bg")},
+        {QStringLiteral("app"), version},
+        {QStringLiteral("model"), operatingSystemModel()},
+    };
+    if (quiet)
+        info.append({QStringLiteral("quiet"), true});
+
+    CallRing::Call ringCall;
+    ringCall.callId = call.callId;
+    ringCall.caller = call.caller;
+    ringCall.secondsLeft = call.secondsLeft;
+    ringCall.quiet = quiet;
+    ringCall.sessionId = call.sessionId;
+    ringCall.test = call.test;
+    ringCall.what = call.what;
+    auto ring = std::make_shared<CallRing>(*this, ringCall);
+    m_ring = ring;
+    reply(call.callId, QStringLiteral("delivered"), info);
+    try {
+        co_await ring->show();
+    } catch (...) {
+        // A ring that could not be presented must not hold the slot: later calls would never ring.
+        ring->close();
+        co_return;
+    }
+    if (self && !ring->isClosed())
+        emit ringShown(call.callId);
+}
+
+QCoro::Task<> DesktopCallService::reply(qint64 callId, QString status,
+                                        std::optional<OrderedJson> info)
+{
+    QByteArray body = orderedObjectText(
+        {{QStringLiteral("call_id"), callId}, {QStringLiteral("status"), status}});
+    if (info)
+        body = withMemberText(body, QStringLiteral("info"), orderedObjectText(*info));
+    const QString route = QStringLiteral("me/calls");
+    co_await m_services.api.postJson(route, body);
+}
+
+bool DesktopCallService::playSound()
+{
+    RingSound *sound = m_services.sound;
+    if (!sound)
+        return false;
+    try {
+        if (m_soundPath.isEmpty()) {
+            const QString folder = m_services.folders.applicationSupport();
+            if (folder.isEmpty() || !QDir().mkpath(folder))
+                return false;
+            const QString path =
+                QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("ring.wav")));
+            QFile asset(kRingAsset);
+            if (!asset.open(QIODevice::ReadOnly))
+                return false;
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(asset.readAll()) < 0 ||
+                !file.commit())
+                return false;
+            m_soundPath = path;
+        }
+        return sound->play(m_soundPath);
+    } catch (...) {
+        return false;
+    }
+}
+
+void DesktopCallService::stopSound()
+{
+    if (RingSound *sound = m_services.sound) {
+        try {
+            sound->stop();
+        } catch (...) {
+        }
+    }
+}
+
+void DesktopCallService::ringClosed(CallRing *ring)
+{
+    if (!ring || m_ring.get() != ring)
+        return;
+    const qint64 id = ring->call().callId;
+    // The ring may still be finishing: its own steps hold it until they end.
+    m_ring.reset();
+    emit ringEnded(id);
 }
 
 } // namespace velmora

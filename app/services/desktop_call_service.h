@@ -1,40 +1,145 @@
 #pragma once
 
+#include "json_text.h"
+
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace velmora {
 
+class ApiClient;
+class AppVersion;
+class ArenaCallService;
+class Autostart;
+class CallRing;
+class CallScreens;
+class KnownFolders;
 class Preferences;
+class RingSound;
+class Session;
+class TrayService;
 class WindowService;
 
-// Keeps the program resident: the main window's options at start, close-to-hide, and (with the
-// calls work) the tray, start with the OS and the call polling.
+// One call as "me/calls" lists it, after validation.
+struct CallRecord
+{
+    qint64 callId = 0;
+    qint64 sessionId = 0;
+    QString caller;
+    QString what;
+    int secondsLeft = 45;
+    bool test = false;
+
+    // None when the record has no usable call id; other odd fields take their defaults.
+    static std::optional<CallRecord> fromJson(const QJsonObject &record);
+};
+
+// Keeps the program resident and rings for Arena calls: the main window's options, the tray,
+// start with the OS and close-to-tray, the device registration, the call poll and the one ring
+// presented at a time. One object lives for the process.
 class DesktopCallService : public QObject
 {
     Q_OBJECT
 
 public:
-    DesktopCallService(WindowService &window, Preferences &preferences, QObject *parent = nullptr);
+    struct Services
+    {
+        ApiClient &api;
+        Session &session;
+        Preferences &preferences;
+        WindowService &window;
+        KnownFolders &folders;
+        ArenaCallService &arena;
+        CallScreens &screens;
+        AppVersion *appVersion = nullptr;
+        TrayService *tray = nullptr;
+        Autostart *autostart = nullptr;
+        RingSound *sound = nullptr;
+        // The running program, for the start-with-the-OS entry.
+        QString executablePath;
+        // The folder of the files installed beside the program (the tray icon).
+        QString assetFolder;
+        std::chrono::milliseconds pollInterval = std::chrono::seconds(4);
+    };
+
+    static inline const QString kTrayToolTip =
+        QStringLiteral("Velmora — te sună când te cheamă echipa");
+    static inline const QString kHideHint = QStringLiteral(
+        "Velmora rămâne lângă ceas când închizi fereastra, ca să te poată suna echipa. Ieșirea de "
+        "tot: click dreapta pe iconiță → Ieșire.");
+    static inline const QString kNoTrayNotice =
+        QStringLiteral("Nu există zonă lângă ceas pentru iconița Velmora: fereastra s-a minimizat, "
+                       "ca să te poată suna echipa în continuare.");
+
+    explicit DesktopCallService(Services services, QObject *parent = nullptr);
+    ~DesktopCallService() override;
 
     static bool isHiddenStart(const QStringList &arguments);
 
+    // Window, tray and start-with-the-OS entry, at start.
     QCoro::Task<> initWindow(QStringList arguments);
-    // Registers the device for calls and starts polling.
+    // Registers the device and, the first time, starts the poll; returns at once.
     void start();
+    QCoro::Task<> registerDevice();
+    QCoro::Task<> poll();
+    QCoro::Task<> showWindow();
+    // Ends the program: no more polls, no sound, no tray icon, the window destroyed.
+    QCoro::Task<> quit();
+    // The user signed out or was sent back to the login screen: a ringing call stops, unanswered.
+    void endSession();
 
+    bool autostartOn() const;
+    QCoro::Task<> setAutostart(bool on);
+
+    // Used by the ring.
+    QCoro::Task<> reply(qint64 callId, QString status, std::optional<OrderedJson> info = {});
+    bool playSound();
+    void stopSound();
+    void ringClosed(CallRing *ring);
+
+    bool started() const { return m_started; }
+    bool polling() const { return m_pollTimer.isActive(); }
+    bool quitting() const { return m_quitting; }
     bool hintPending() const { return m_hintPending; }
+    CallRing *currentRing() const { return m_ring.get(); }
+    const QSet<qint64> &seen() const { return m_seen; }
+    QString soundFilePath() const { return m_soundPath; }
+    const Services &services() const { return m_services; }
+
+signals:
+    // A ring has been presented (window, sound and dialog as far as they go).
+    void ringShown(qint64 callId);
+    void ringEnded(qint64 callId);
 
 private:
+    QCoro::Task<> pollOnce();
+    QCoro::Task<> incoming(CallRecord call);
     QCoro::Task<> onWindowClose();
-    QCoro::Task<> initTray();
-    QCoro::Task<> initAutostart();
+    void initTray();
+    void initAutostart();
+    void closeRing();
 
-    WindowService &m_window;
-    Preferences &m_preferences;
+    Services m_services;
+    bool m_started = false;
+    bool m_pollBusy = false;
     bool m_quitting = false;
     bool m_hintPending = false;
+    bool m_noTrayNoticeShown = false;
+    int m_sessionEpoch = 0;
+    QTimer m_pollTimer;
+    QSet<qint64> m_seen;
+    std::shared_ptr<CallRing> m_ring;
+    QString m_soundPath;
 };
 
 } // namespace velmora

@@ -11,6 +11,12 @@ WidgetWindowService::WidgetWindowService(QWidget *window, QObject *parent)
     , m_window(window)
 {
     m_window->installEventFilter(this);
+    // The session manager asks running programs to save and leave (OS sign-out, an installer
+    // replacing the program): a close then must not only hide the window.
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::commitDataRequest, this,
+                &WindowService::sessionEnding);
+    }
 }
 
 void WidgetWindowService::applyOptions(const Options &options)
@@ -67,6 +73,12 @@ void WidgetWindowService::restore()
 {
     if (m_window && m_window->isMinimized())
         m_window->showNormal();
+}
+
+void WidgetWindowService::minimize()
+{
+    if (m_window)
+        m_window->showMinimized();
 }
 
 bool WidgetWindowService::isVisible() const

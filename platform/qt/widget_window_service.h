@@ -21,6 +21,7 @@ public:
     void hide() override;
     void focus() override;
     void restore() override;
+    void minimize() override;
     bool isVisible() const override;
     bool isFocused() const override;
     bool isMinimized() const override;

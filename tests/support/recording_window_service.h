@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <stdexcept>
+
 namespace velmora::test {
 
 // Records what the application asks of the window, in order.
@@ -15,6 +17,8 @@ public:
     bool visible = false;
     bool minimized = false;
     bool preventClose = false;
+    bool onTop = false;
+    bool failShow = false;
 
     explicit RecordingWindowService(QStringList *sharedLog)
         : log(sharedLog)
@@ -27,6 +31,8 @@ public:
     }
     void show() override
     {
+        if (failShow)
+            throw std::runtime_error("the window cannot be shown");
         visible = true;
         note(QStringLiteral("window.show"));
     }
@@ -41,10 +47,19 @@ public:
         minimized = false;
         note(QStringLiteral("window.restore"));
     }
+    void minimize() override
+    {
+        minimized = true;
+        note(QStringLiteral("window.minimize"));
+    }
     bool isVisible() const override { return visible; }
     bool isFocused() const override { return visible; }
     bool isMinimized() const override { return minimized; }
-    void setAlwaysOnTop(bool) override { note(QStringLiteral("window.on_top")); }
+    void setAlwaysOnTop(bool on) override
+    {
+        onTop = on;
+        note(on ? QStringLiteral("window.on_top") : QStringLiteral("window.not_on_top"));
+    }
     void setPreventClose(bool on) override
     {
         preventClose = on;

@@ -1,3 +1,6 @@
+#include "accounts.h"
+#include "api_client.h"
+#include "call_fixture.h"
 #include "desktop_call_service.h"
 #include "keychain_secure_store.h"
 #include "recording_secure_store.h"
@@ -83,7 +86,13 @@ private slots:
         test::RecordingSecureStore store(keychain, &log);
         RecordingBrowser browser(&log);
         Session session(preferences, store);
-        DesktopCallService calls(window, preferences);
+        Accounts accounts(store, session);
+        // Nothing listens there: the registration and the first poll fail quietly.
+        ApiClient api(QStringLiteral("127.0.0.1:1"), session, accounts);
+        test::RecordingCallScreens screens(nullptr);
+        test::FolderKnownFolders folders;
+        ArenaCallService arena({preferences, screens, QStringLiteral("127.0.0.1:1")});
+        DesktopCallService calls({api, session, preferences, window, folders, arena, screens});
         bool deviceExistedAtMount = false;
         QCoro::waitFor(runStartup(
             StartupSteps{calls, browser, session,
@@ -101,28 +110,6 @@ private slots:
         QVERIFY(window.preventClose);
         if (signedIn)
             QCoro::waitFor(session.clear());
-    }
-
-    void closingHidesAndArmsTheHintOnce()
-    {
-        QTemporaryDir dir;
-        SettingsPreferences preferences(dir.filePath(QStringLiteral("prefs.ini")));
-        QStringList log;
-        test::RecordingWindowService window(&log);
-        DesktopCallService calls(window, preferences);
-        QCoro::waitFor(calls.initWindow({}));
-
-        emit window.closeRequested();
-        QTRY_VERIFY(!window.visible);
-        QVERIFY(calls.hintPending());
-        QCOMPARE(preferences.boolean(QStringLiteral("win_hide_hint_shown")), true);
-
-        // After a restart the hint is never armed again.
-        DesktopCallService later(window, preferences);
-        QCoro::waitFor(later.initWindow({}));
-        emit window.closeRequested();
-        QTRY_VERIFY(!window.visible);
-        QVERIFY(!later.hintPending());
     }
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "call_screens.h"
+
+#include <functional>
+
+namespace velmora {
+
+class NavigatorKey;
+
+// The call services' way to the screens: the ring dialog, messages and the Arena room go to
+// whatever stack the navigation key holds at that moment.
+class StackCallScreens final : public CallScreens
+{
+public:
+    // Pushes the Arena room on the current stack and completes when it closes.
+    using RoomOpener = std::function<bool(qint64 sessionId, std::function<void()> closed)>;
+
+    StackCallScreens(NavigatorKey &key, RoomOpener openRoom);
+
+    bool hasScreen() const override;
+    QPointer<QObject> openRingDialog(CallRing &ring) override;
+    void closeRingDialog(QObject *handle) override;
+    bool showMessage(const QString &text, std::chrono::milliseconds duration) override;
+    bool openArenaRoom(qint64 sessionId, std::function<void()> closed) override;
+
+private:
+    NavigatorKey &m_key;
+    RoomOpener m_openRoom;
+};
+
+} // namespace velmora

@@ -1,0 +1,11 @@
+#include "desktop_platform.h"
+#include "linux/xdg_autostart.h"
+
+namespace velmora {
+
+std::unique_ptr<Autostart> makeAutostart()
+{
+    return std::make_unique<XdgAutostart>();
+}
+
+} // namespace velmora

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "arena_call_service.h"
+#include "call_ring.h"
+#include "call_screens.h"
+#include "client_fixture.h"
+#include "desktop_call_service.h"
+#include "known_folders.h"
+#include "recording_window_service.h"
+#include "ring_sound.h"
+#include "tray_service.h"
+
+#include "sim/platform_simulator.h"
+
+#include <QJsonDocument>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace velmora::test {
+
+// The screens as the call services see them, without widgets: dialogs are plain objects.
+class RecordingCallScreens final : public CallScreens
+{
+public:
+    QStringList *log = nullptr;
+    bool screen = true;
+    bool stackReady = true;
+    bool failDialog = false;
+    QStringList messages;
+    QList<qint64> rooms;
+    QList<QPointer<QObject>> dialogs;
+    std::function<void(qint64)> onRoom;
+
+    explicit RecordingCallScreens(QStringList *sharedLog)
+        : log(sharedLog)
+    {}
+    ~RecordingCallScreens() override { qDeleteAll(dialogs); }
+
+    bool hasScreen() const override { return screen; }
+    QPointer<QObject> openRingDialog(CallRing &ring) override
+    {
+        if (failDialog)
+            throw std::runtime_error("no dialog");
+        auto *dialog = new QObject;
+        dialog->setObjectName(QString::number(ring.call().callId));
+        dialogs.append(dialog);
+        note(QStringLiteral("dialog.open ") + dialog->objectName());
+        return dialog;
+    }
+    void closeRingDialog(QObject *handle) override
+    {
+        note(QStringLiteral("dialog.close ") + handle->objectName());
+        delete handle;
+    }
+    bool showMessage(const QString &text, std::chrono::milliseconds) override
+    {
+        if (!screen)
+            return false;
+        messages.append(text);
+        return true;
+    }
+    bool openArenaRoom(qint64 sessionId, std::function<void()>) override
+    {
+        if (!stackReady)
+            return false;
+        rooms.append(sessionId);
+        note(QStringLiteral("room ") + QString::number(sessionId));
+        if (onRoom)
+            onRoom(sessionId);
+        return true;
+    }
+    int openDialogs() const
+    {
+        return int(std::count_if(dialogs.cbegin(), dialogs.cend(),
+                                 [](const QPointer<QObject> &d) { return !d.isNull(); }));
+    }
+
+private:
+    void note(const QString &entry)
+    {
+        if (log)
+            log->append(entry);
+    }
+};
+
+// The sound as an interface: the real players are tested against a sound server of their own.
+class RecordingRingSound final : public RingSound
+{
+public:
+    QStringList *log = nullptr;
+    QString playing;
+    bool fail = false;
+
+    explicit RecordingRingSound(QStringList *sharedLog)
+        : log(sharedLog)
+    {}
+    bool play(const QString &path) override
+    {
+        if (fail)
+            return false;
+        playing = path;
+        log->append(QStringLiteral("sound.play"));
+        return true;
+    }
+    void stop() override
+    {
+        if (!playing.isEmpty())
+            log->append(QStringLiteral("sound.stop"));
+        playing.clear();
+    }
+};
+
+class RecordingTray final : public TrayService
+{
+public:
+    QStringList *log = nullptr;
+    bool available = true;
+    bool shown = false;
+    bool failIcon = false;
+    QString icon;
+    QString toolTip;
+    QList<MenuEntry> menu;
+
+    explicit RecordingTray(QStringList *sharedLog)
+        : log(sharedLog)
+    {}
+    bool isAvailable() const override { return available; }
+    bool setIcon(const QString &path) override
+    {
+        if (failIcon || !available)
+            return false;
+        icon = path;
+        shown = true;
+        return true;
+    }
+    bool setToolTip(const QString &text) override
+    {
+        toolTip = text;
+        return true;
+    }
+    bool setMenu(const QList<MenuEntry> &entries) override
+    {
+        menu = entries;
+        return true;
+    }
+    bool isShown() const override { return shown; }
+    void remove() override
+    {
+        shown = false;
+        log->append(QStringLiteral("tray.remove"));
+    }
+    bool showMessage(const QString &, const QString &) override { return shown; }
+};
+
+class FolderKnownFolders final : public KnownFolders
+{
+public:
+    QString support;
+    QString applicationSupport() const override { return support; }
+    QString temporary() const override { return support; }
+};
+
+// The call services of one client against a simulator on this machine, with the real session,
+// keychain, API client and preferences, and recording stand-ins for the window side.
+struct CallFixture
+{
+    QStringList log;
+    ClientFixture client;
+    std::unique_ptr<RecordingWindowService> window;
+    std::unique_ptr<RecordingCallScreens> screens;
+    std::unique_ptr<RecordingRingSound> sound;
+    std::unique_ptr<RecordingTray> tray;
+    FolderKnownFolders folders;
+    QDateTime clock;
+    std::unique_ptr<ArenaCallService> arena;
+    std::unique_ptr<DesktopCallService> calls;
+
+    void start(sim::PlatformSimulator &simulator,
+               std::chrono::milliseconds pollInterval = std::chrono::hours(1))
+    {
+        client.start(simulator.port());
+        window = std::make_unique<RecordingWindowService>(&log);
+        screens = std::make_unique<RecordingCallScreens>(&log);
+        sound = std::make_unique<RecordingRingSound>(&log);
+        tray = std::make_unique<RecordingTray>(&log);
+        folders.support = client.dir->filePath(QStringLiteral("support"));
+        ArenaCallService::Services arenaServices{
+            *client.preferences, *screens, QStringLiteral("127.0.0.1:%1").arg(simulator.port())};
+        arenaServices.clock = [this] {
+            return clock.isValid() ? clock : QDateTime::currentDateTime();
+        };
+        arena = std::make_unique<ArenaCallService>(std::move(arenaServices));
+        DesktopCallService::Services services{
+            *client.api, *client.session, *client.preferences, *window, folders, *arena, *screens};
+        services.tray = tray.get();
+        services.sound = sound.get();
+        services.pollInterval = pollInterval;
+        calls = std::make_unique<DesktopCallService>(std::move(services));
+    }
+
+    void signIn(const QString &email, const QString &password)
+    {
+        QCOMPARE(QCoro::waitFor(client.api->login(email, password, false)), std::nullopt);
+    }
+
+    void stop()
+    {
+        calls.reset();
+        arena.reset();
+        client.clear();
+    }
+};
+
+} // namespace velmora::test
