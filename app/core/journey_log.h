@@ -6,4 +6,5 @@
 // benchmarks that drive the real program (QT_LOGGING_RULES="velmora.journey.debug=true"):
 //   intro done (the page takes input) · sign-in pressed · home painted
 //   web loaded <target> ok|failed · login shown
+//   call polled · ring sound started · ring painted <call id> · ring ended <call id> <status>
 Q_DECLARE_LOGGING_CATEGORY(journeyLog)

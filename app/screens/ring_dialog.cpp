@@ -1,6 +1,7 @@
 #include "ring_dialog.h"
 
 #include "call_ring.h"
+#include "journey_log.h"
 #include "kit/icons.h"
 #include "kit/text_block.h"
 #include "theme/brand.h"
@@ -120,6 +121,11 @@ void RingDialog::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     painter.fillPath(shape, kBackground);
+    if (!m_painted) {
+        m_painted = true;
+        if (const std::shared_ptr<CallRing> ring = m_ring.lock())
+            qCDebug(journeyLog).noquote() << "ring painted" << ring->call().callId;
+    }
 }
 
 } // namespace velmora

@@ -41,6 +41,7 @@ private:
     QPushButton *m_decline = nullptr;
     QPushButton *m_answer = nullptr;
     TextBlock *m_countdown = nullptr;
+    bool m_painted = false;
 };
 
 } // namespace velmora

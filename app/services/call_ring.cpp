@@ -3,6 +3,7 @@
 #include "arena_call_service.h"
 #include "call_screens.h"
 #include "desktop_call_service.h"
+#include "journey_log.h"
 #include "preferences.h"
 #include "window_service.h"
 
@@ -110,6 +111,7 @@ QCoro::Task<> CallRing::finish(QString status)
     if (!m_service)
         co_return;
     const qint64 callId = m_call.callId;
+    qCDebug(journeyLog).noquote() << "ring ended" << callId << status;
     co_await m_service->reply(callId, status);
     if (!m_service || status != QLatin1String("accepted"))
         co_return;

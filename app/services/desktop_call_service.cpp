@@ -6,6 +6,7 @@
 #include "autostart.h"
 #include "call_ring.h"
 #include "call_screens.h"
+#include "journey_log.h"
 #include "known_folders.h"
 #include "preferences.h"
 #include "ring_sound.h"
@@ -348,6 +349,7 @@ QCoro::Task<> DesktopCallService::pollOnce()
     }
     const QString route = QStringLiteral("me/calls");
     const QJsonObject answer = co_await m_services.api.get(route);
+    qCDebug(journeyLog) << "call polled";
     if (stale() || !ApiClient::succeeded(answer))
         co_return;
     const QJsonValue data = answer.value(QStringLiteral("data"));
@@ -454,7 +456,10 @@ bool DesktopCallService::playSound()
                 return false;
             m_soundPath = path;
         }
-        return sound->play(m_soundPath);
+        const bool playing = sound->play(m_soundPath);
+        if (playing)
+            qCDebug(journeyLog) << "ring sound started";
+        return playing;
     } catch (...) {
         return false;
     }

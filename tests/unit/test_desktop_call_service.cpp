@@ -16,12 +16,14 @@ namespace {
 const QString kChild = QStringLiteral("maria.popescu@velmora.test");
 const QString kOther = QStringLiteral("luca.ionescu@velmora.test");
 
-// The statuses the simulator received, as "id status" lines, in order.
+// The statuses the simulator received, as "id status" lines, sorted: "delivered" is not waited
+// for, so a quick final status may overtake it on another connection.
 QStringList statusLines(const sim::PlatformSimulator &simulator)
 {
     QStringList lines;
     for (const sim::CallStatus &status : simulator.calls().statuses())
         lines.append(QString::number(status.callId.toInteger()) + u' ' + status.status.toString());
+    lines.sort();
     return lines;
 }
 
@@ -112,8 +114,8 @@ private slots:
         QCoro::waitFor(m_app->calls->poll());
         QVERIFY(m_app->calls->currentRing());
         QCOMPARE(m_app->calls->currentRing()->call().callId, second);
-        QTRY_COMPARE(statusLines(m_sim), QStringList({QString::number(first) + " delivered",
-                                                      QString::number(first) + " declined",
+        QTRY_COMPARE(statusLines(m_sim), QStringList({QString::number(first) + " declined",
+                                                      QString::number(first) + " delivered",
                                                       QString::number(second) + " delivered"}));
     }
 
@@ -403,8 +405,9 @@ private slots:
         }
         QCOMPARE(seen, shown);
         QCOMPARE(ring->isClosed(), missed);
-        QTRY_COMPARE(statusLines(m_sim).last(),
-                     missed ? QStringLiteral("31 missed") : QStringLiteral("31 delivered"));
+        QTRY_COMPARE(statusLines(m_sim).join(u','), missed
+                                                        ? QStringLiteral("31 delivered,31 missed")
+                                                        : QStringLiteral("31 delivered"));
     }
 
     void theFirstEndingWins_data()
@@ -446,6 +449,7 @@ private slots:
         QStringList expected{"41 delivered"};
         if (!status.isEmpty())
             expected.append(QStringLiteral("41 ") + status);
+        expected.sort();
         QCOMPARE(statusLines(m_sim), expected);
         QVERIFY(!m_app->calls->currentRing());
     }
@@ -484,7 +488,7 @@ private slots:
                                   QString::number(record.value("call_id").toInteger())}));
         QCOMPARE(m_app->screens->rooms, rooms);
         if (!rooms.isEmpty())
-            QVERIFY(statusesAtRoom.last().endsWith(QStringLiteral(" accepted")));
+            QVERIFY(statusesAtRoom.join(u',').contains(QStringLiteral(" accepted")));
         const std::optional<QString> stored =
             m_app->client.preferences->string(CallRing::kTestAnsweredKey);
         QCOMPARE(stored.value_or(QString()), answered);
