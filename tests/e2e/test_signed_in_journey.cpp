@@ -1,4 +1,5 @@
 #include "sim_client.h"
+#include "sink_recorder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +32,8 @@ constexpr int kWebMs = 60000;
 // A widget that has not moved for this long is where the program says it is.
 constexpr qint64 kSettledMs = 300;
 constexpr int kTailLines = 40;
+// No window wider than this is the tray icon.
+constexpr int kTrayIconMax = 64;
 
 // A line of the program's log: its category and the start of its message.
 struct Expected
@@ -104,11 +107,14 @@ private slots:
     void init();
     void cleanup();
     void signInOpenTheQuizComeBackAndSignOut();
+    void ringWhileHiddenAnswerIntoTheRoomAndQuitFromTheTray();
 
 private:
     void startSimulator();
     void startKeyring();
-    void startClient();
+    void startClient(const QStringList &extraArguments = {});
+    bool signIn(bool *typedOnce = nullptr);
+    bool quitFromTheTray();
     QProcess *startChild(const QString &program, const QStringList &arguments,
                          const QProcessEnvironment &environment,
                          QProcess::ProcessChannelMode mode = QProcess::SeparateChannels);
@@ -122,6 +128,7 @@ private:
     std::optional<QRect> placeOf(const QByteArray &name, qint64 *reportedMs = nullptr) const;
     bool click(const QByteArray &name, int timeoutMs = kStepMs);
     bool xdotool(const QStringList &arguments);
+    QList<std::pair<QString, QRect>> clientWindows();
     bool bringWindowForward();
     bool press(const QString &key);
     bool type(const QString &text);
@@ -195,25 +202,8 @@ void SignedInJourneyTest::signInOpenTheQuizComeBackAndSignOut()
     if (QTest::currentTestFailed())
         return;
 
-    // A fresh profile has no saved account: the form, with the keyboard in the e-mail field.
-    QVERIFY2(awaitLine("velmora.journey", "login shown", kStartMs), qPrintable(m_failure));
-    QVERIFY2(awaitLine("velmora.startup", "window visible", kStartMs), qPrintable(m_failure));
-    QVERIFY2(awaitLine("velmora.startup", "first frame", kStartMs), qPrintable(m_failure));
-    if (!placeOf("login_email"))
-        QFAIL(qPrintable(failure("the e-mail field on screen")));
-    QVERIFY2(bringWindowForward(), qPrintable(m_failure));
-    QVERIFY2(typeCredentials(), qPrintable(m_failure));
-    const QList<Expected> refused{{"velmora.automation", "key login_error"}};
-    const bool typedOnce = awaitLine("velmora.journey", "sign-in pressed", kTypingMs, refused);
-    if (!typedOnce) {
-        qWarning("the typing did not reach the form; clicking the e-mail field and typing again");
-        m_mark = m_lines.size();
-        QVERIFY2(click("login_email"), qPrintable(m_failure));
-        QVERIFY2(typeCredentials(), qPrintable(m_failure));
-        QVERIFY2(awaitLine("velmora.journey", "sign-in pressed", kStepMs, refused),
-                 qPrintable(m_failure));
-    }
-    QVERIFY2(awaitLine("velmora.journey", "home painted", kStepMs, refused), qPrintable(m_failure));
+    bool typedOnce = false;
+    QVERIFY2(signIn(&typedOnce), qPrintable(m_failure));
 
     const QJsonObject login = recorded(QStringLiteral("auth/login"));
     if (typedOnce)
@@ -339,7 +329,151 @@ void SignedInJourneyTest::startKeyring()
     QTRY_VERIFY2_WITH_TIMEOUT(serving(), qPrintable(keyring->readAllStandardError()), 20000);
 }
 
-void SignedInJourneyTest::startClient()
+// A fresh profile has no saved account: the form, with the keyboard in the e-mail field. Done
+// once the home has painted; `typedOnce` tells whether the first typing reached the form.
+bool SignedInJourneyTest::signIn(bool *typedOnce)
+{
+    if (!awaitLine("velmora.journey", "login shown", kStartMs) ||
+        !awaitLine("velmora.startup", "window visible", kStartMs) ||
+        !awaitLine("velmora.startup", "first frame", kStartMs))
+        return false;
+    if (!placeOf("login_email")) {
+        m_failure = failure(QStringLiteral("the e-mail field on screen"));
+        return false;
+    }
+    if (!bringWindowForward() || !typeCredentials())
+        return false;
+    const QList<Expected> refused{{"velmora.automation", "key login_error"}};
+    const bool once = awaitLine("velmora.journey", "sign-in pressed", kTypingMs, refused);
+    if (typedOnce)
+        *typedOnce = once;
+    if (!once) {
+        qWarning("the typing did not reach the form; clicking the e-mail field and typing again");
+        m_mark = m_lines.size();
+        if (!click("login_email") || !typeCredentials() ||
+            !awaitLine("velmora.journey", "sign-in pressed", kStepMs, refused))
+            return false;
+    }
+    return awaitLine("velmora.journey", "home painted", kStepMs, refused);
+}
+
+// A right click on the icon next to the clock opens its menu; its last entry quits.
+bool SignedInJourneyTest::quitFromTheTray()
+{
+    // Docked: a small window of the program's, moved into the tray host's panel.
+    std::optional<QRect> docked;
+    const auto inTray = [&] {
+        for (const auto &window : clientWindows()) {
+            if (window.second.width() <= kTrayIconMax && window.second.topLeft() != QPoint(0, 0))
+                docked = window.second;
+        }
+        return docked.has_value();
+    };
+    if (!QTest::qWaitFor(inTray, kStepMs) && !inTray()) {
+        m_failure = failure(QStringLiteral("the tray icon docked in the tray host"));
+        return false;
+    }
+    const QPoint icon = docked->center();
+    m_mark = m_lines.size();
+    if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(icon.x()),
+                  QString::number(icon.y()), QStringLiteral("click"), QStringLiteral("3")}) ||
+        !awaitLine("velmora.automation", "key tray_menu", kStepMs))
+        return false;
+    QTest::qWait(kSettledMs);
+    const std::optional<QRect> menu = placeOf("tray_menu");
+    if (!menu) {
+        m_failure = failure(QStringLiteral("the tray menu on screen"));
+        return false;
+    }
+    // The quit entry is the last one, at the menu's foot.
+    const QPoint quit(menu->center().x(), menu->bottom() - 12);
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                    QString::number(quit.x()), QString::number(quit.y()), QStringLiteral("click"),
+                    QStringLiteral("1")});
+}
+
+void SignedInJourneyTest::ringWhileHiddenAnswerIntoTheRoomAndQuitFromTheTray()
+{
+    using namespace velmora::test;
+    int exitCode = -1;
+    run(QStringLiteral("pactl"), {QStringLiteral("info")}, &exitCode);
+    if (exitCode != 0)
+        QSKIP("no PulseAudio server to play into (./dev test starts one with a null sink)");
+    const QString sink = run(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")});
+
+    startSimulator();
+    startKeyring();
+    startClient();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(signIn(), qPrintable(m_failure));
+    // Closing to the tray is not the end: only the tray's quit entry ends the program.
+    QVERIFY2(quitFromTheTray(), qPrintable(m_failure));
+    QVERIFY2(m_client->waitForFinished(kStepMs), "the tray's quit entry did not end the program");
+    QCOMPARE(m_client->exitCode(), 0);
+
+    // As the OS starts it at sign-in: hidden, with the session kept in the keyring.
+    m_lines.clear();
+    m_partial.clear();
+    m_mark = 0;
+    startClient({QStringLiteral("--hidden")});
+    QVERIFY2(awaitLine("velmora.journey", "call polled", kStartMs), qPrintable(m_failure));
+    QVERIFY2(next("velmora.startup", "window visible") < 0, "a hidden start showed the window");
+
+    SinkRecorder recorder;
+    QVERIFY(recorder.start(sink));
+    QTest::qWait(300);
+    QVERIFY2(recorder.loudest(0, recorder.samples()) < silentRms, "the sink is not quiet");
+    const SimReply queued =
+        m_sim->post(QUrl(QStringLiteral("https://127.0.0.1:%1/_sim/calls").arg(m_port)),
+                    QJsonDocument(QJsonObject{{QStringLiteral("email"), kEmail},
+                                              {QStringLiteral("session_id"), 4127}})
+                        .toJson());
+    QCOMPARE(queued.status, 200);
+    const QByteArray callId =
+        QByteArray::number(queued.json().value(QStringLiteral("call_id")).toInteger());
+    const qsizetype queuedAt = recorder.samples();
+
+    // Within one poll: the window comes up with the dialog, and the ring is heard.
+    QVERIFY2(awaitLine("velmora.startup", "window visible", kStepMs), qPrintable(m_failure));
+    QVERIFY2(awaitLine("velmora.journey", "ring painted " + callId, kStepMs),
+             qPrintable(m_failure));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return recorder.firstWindow(queuedAt, true).has_value(); }, kStepMs),
+        "the ring was not heard on the sound server");
+
+    QVERIFY2(click("ring_answer"), qPrintable(m_failure));
+    QVERIFY2(awaitLine("velmora.journey", "ring ended " + callId + " accepted", kStepMs),
+             qPrintable(m_failure));
+    const qsizetype answeredAt = recorder.samples();
+    QVERIFY2(awaitLine("velmora.journey", "web loaded arena_room ok", kWebMs,
+                       {{"velmora.journey", "web loaded arena_room failed"}}),
+             qPrintable(m_failure));
+    const QJsonObject calls = control(QStringLiteral("calls"));
+    QStringList statuses;
+    for (const QJsonValue &status : calls.value(QStringLiteral("statuses")).toArray())
+        statuses.append(status.toObject().value(QStringLiteral("status")).toString());
+    QCOMPARE(statuses, QStringList({"delivered", "accepted"}));
+    const QJsonObject room = recorded(QStringLiteral("/web/arena_room.php"));
+    QVERIFY2(room.value(QStringLiteral("count")).toInt() >= 1,
+             "the room's page was never asked for");
+    QVERIFY2(headerOf(room.value(QStringLiteral("last")).toObject(), QStringLiteral("Cookie"))
+                 .contains(QStringLiteral("velmora_site=")),
+             "the room was opened without the site's session");
+    // Silence once answered (a short tail may still be on its way out).
+    const qsizetype quietFrom = answeredAt + sampleRate / 2;
+    QVERIFY(QTest::qWaitFor([&] { return recorder.samples() > quietFrom + sampleRate; }, 10000));
+    QCOMPARE_LT(recorder.loudest(quietFrom, sampleRate), silentRms);
+
+    QVERIFY2(quitFromTheTray(), qPrintable(m_failure));
+    QVERIFY2(m_client->waitForFinished(kStepMs), "the tray's quit entry did not end the program");
+    QCOMPARE(m_client->exitCode(), 0);
+    const int polls = recorded(QStringLiteral("me/calls")).value(QStringLiteral("count")).toInt();
+    QTest::qWait(5000);
+    QCOMPARE(recorded(QStringLiteral("me/calls")).value(QStringLiteral("count")).toInt(), polls);
+}
+
+void SignedInJourneyTest::startClient(const QStringList &extraArguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString home = m_dir->filePath(QStringLiteral("home"));
@@ -360,8 +494,9 @@ void SignedInJourneyTest::startClient()
 
     // localhost, not the address: the browser engine refuses the certificate for a bare IP.
     m_client = startChild(QStringLiteral(VEL_MORA_PATH),
-                          {QStringLiteral("--platform-host=localhost:") + m_port,
-                           QStringLiteral("--dev-ca=") + m_caPath},
+                          QStringList{QStringLiteral("--platform-host=localhost:") + m_port,
+                                      QStringLiteral("--dev-ca=") + m_caPath} +
+                              extraArguments,
                           environment, QProcess::MergedChannels);
     connect(m_client, &QProcess::readyRead, this, &SignedInJourneyTest::readClient);
     QVERIFY2(m_client->waitForStarted(10000), qPrintable(m_client->errorString()));
@@ -510,28 +645,59 @@ bool SignedInJourneyTest::xdotool(const QStringList &arguments)
     return false;
 }
 
+// The program's visible X windows with their places on screen: the main window, and the tray
+// icon once a tray host has taken it in.
+QList<std::pair<QString, QRect>> SignedInJourneyTest::clientWindows()
+{
+    QList<std::pair<QString, QRect>> found;
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--pid"), QString::number(m_client->processId())});
+    search.waitForFinished(10000);
+    const QList<QByteArray> ids = search.readAllStandardOutput().trimmed().split('\n');
+    for (const QByteArray &id : ids) {
+        if (id.isEmpty())
+            continue;
+        QProcess geometry;
+        geometry.start(QStringLiteral("xdotool"),
+                       {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                        QString::fromLatin1(id)});
+        geometry.waitForFinished(10000);
+        QHash<QByteArray, int> values;
+        for (const QByteArray &line : geometry.readAllStandardOutput().split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                values.insert(line.left(equals), line.mid(equals + 1).toInt());
+        }
+        found.append(
+            {QString::fromLatin1(id), QRect(values.value("X"), values.value("Y"),
+                                            values.value("WIDTH"), values.value("HEIGHT"))});
+    }
+    return found;
+}
+
 // There is no window manager under Xvfb: raise the window and give it the keyboard, as one would.
 bool SignedInJourneyTest::bringWindowForward()
 {
-    QByteArray windows;
-    const QString pid = QString::number(m_client->processId());
+    std::optional<std::pair<QString, QRect>> main;
     const auto found = [&] {
-        windows.clear();
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                      QStringLiteral("--pid"), pid});
-        search.waitForFinished(10000);
-        windows = search.readAllStandardOutput().trimmed();
-        return !windows.isEmpty();
+        main.reset();
+        for (const auto &window : clientWindows()) {
+            // The largest: a docked tray icon is a window of the program too.
+            if (!main || window.second.width() * window.second.height() >
+                             main->second.width() * main->second.height())
+                main = window;
+        }
+        return main && main->second.width() > kTrayIconMax;
     };
     if (!QTest::qWaitFor(found, 10000) && !found()) {
-        m_failure = failure(QStringLiteral("a visible window of process %1").arg(pid));
+        m_failure =
+            failure(QStringLiteral("a visible window of process %1").arg(m_client->processId()));
         return false;
     }
-    const QString window = QString::fromLatin1(windows.split('\n').last());
-    return xdotool({QStringLiteral("windowraise"), window}) &&
-           xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    return xdotool({QStringLiteral("windowraise"), main->first}) &&
+           xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main->first});
 }
 
 bool SignedInJourneyTest::press(const QString &key)
