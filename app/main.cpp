@@ -52,7 +52,8 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
         *m_arena, *m_callScreens};
     calls.appVersion = services.appVersion;
     calls.tray = services.tray;
-    calls.autostart = services.autostart;
+    // A development run must not make the desktop start a build-tree program at every sign-in.
+    calls.autostart = m_config.isDevelopment() ? nullptr : services.autostart;
     calls.sound = services.ringSound;
     calls.executablePath = QCoreApplication::applicationFilePath();
     calls.assetFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/assets/desktop");

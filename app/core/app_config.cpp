@@ -45,6 +45,11 @@ QString AppConfig::platformHostName() const
     return url.host();
 }
 
+bool AppConfig::isDevelopment() const
+{
+    return platformHost != QLatin1String(VELMORA_DEFAULT_PLATFORM_HOST);
+}
+
 bool trustDevelopmentAuthority(const QString &caFile)
 {
     QFile file(caFile);

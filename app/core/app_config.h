@@ -20,6 +20,8 @@ struct AppConfig
 
     // The host name alone, without a port.
     QString platformHostName() const;
+    // Pointed at another host than the compiled-in one: a developer's or a test's run.
+    bool isDevelopment() const;
 };
 
 // Adds the development authority to the trusted ones for every TLS connection of the process.

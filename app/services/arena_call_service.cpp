@@ -247,7 +247,7 @@ QCoro::Task<> ArenaCallService::quietNotification(QString callId, QString caller
     bool numeric = false;
     notification.id = callId.toLongLong(&numeric);
     if (!numeric)
-        notification.id = static_cast<qint64>(qHash(callId));
+        notification.id = static_cast<qint64>(qHash(callId, 0)); // the same in every run
     notification.title = QStringLiteral("📞 ") + caller + QStringLiteral(" te-a chemat în Arena");
     notification.body = QStringLiteral("în ") + what +
                         QStringLiteral(" — ore de liniște, n-a sunat. Atinge ca să intri.");
