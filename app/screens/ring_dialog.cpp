@@ -70,9 +70,11 @@ RingDialog::RingDialog(CallRing &ring, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
+    // The answer is made first: a dialog gives the keyboard to its first control, and Enter
+    // should take the call, as on a phone.
+    m_answer = callButton(ring.answerLabel(), kGreen, u"call", QStringLiteral("ring_answer"), this);
     m_decline = callButton(QStringLiteral("Respinge"), kRed, u"call_end",
                            QStringLiteral("ring_decline"), this);
-    m_answer = callButton(ring.answerLabel(), kGreen, u"call", QStringLiteral("ring_answer"), this);
     // Equal widths whatever the labels.
     buttons->addWidget(m_decline, 1);
     buttons->addWidget(m_answer, 1);
@@ -90,7 +92,6 @@ RingDialog::RingDialog(CallRing &ring, QWidget *parent)
         if (const std::shared_ptr<CallRing> current = m_ring.lock())
             m_countdown->setText(current->countdownText());
     });
-    m_answer->setFocus();
 }
 
 QString RingDialog::countdownText() const

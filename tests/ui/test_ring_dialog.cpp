@@ -7,6 +7,7 @@
 #include "screens/ring_dialog.h"
 #include "screens/stack_call_screens.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,6 +110,8 @@ private slots:
         QCOMPARE(dialog->declineButton()->text(), QStringLiteral("Respinge"));
         QTEST(dialog->answerButton()->text(), "answer");
         QCOMPARE(dialog->declineButton()->width(), dialog->answerButton()->width());
+        QVERIFY(dialog->declineButton()->x() < dialog->answerButton()->x());
+        QCOMPARE(QApplication::focusWidget(), dialog->answerButton());
         QVERIFY(dialog->width() <= RingDialog::kMaxWidth);
         QCOMPARE(dialog->countdownText(), QStringLiteral("Sună încă 45 s"));
         m_app->calls->currentRing()->tick();
