@@ -109,6 +109,7 @@ public:
 
     bool started() const { return m_started; }
     bool polling() const { return m_pollTimer.isActive(); }
+    bool pollBusy() const { return m_pollBusy; }
     bool quitting() const { return m_quitting; }
     bool hintPending() const { return m_hintPending; }
     CallRing *currentRing() const { return m_ring.get(); }

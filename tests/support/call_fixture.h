@@ -13,6 +13,7 @@
 #include "sim/platform_simulator.h"
 
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <QStringList>
 #include <QTest>
 
@@ -206,8 +207,19 @@ struct CallFixture
         QCOMPARE(QCoro::waitFor(client.api->login(email, password, false)), std::nullopt);
     }
 
+    // Ends the polls and waits for every request in flight: a coroutine still waiting for a
+    // reply when its client goes away would never end.
     void stop()
     {
+        if (calls) {
+            calls->quit();
+            [[maybe_unused]] const bool settled = QTest::qWaitFor(
+                [this] {
+                    return !calls->pollBusy() &&
+                           client.api->findChildren<QNetworkReply *>().isEmpty();
+                },
+                10000);
+        }
         calls.reset();
         arena.reset();
         client.clear();

@@ -10,6 +10,7 @@
 #include "startup.h"
 #include "test_keychain.h"
 
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +109,10 @@ private slots:
         QVERIFY(window.lastOptions.centre);
         QCOMPARE(window.lastOptions.title, QStringLiteral("Velmora"));
         QVERIFY(window.preventClose);
+        // The registration and the first poll end before their client goes away.
+        calls.quit();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !calls.pollBusy() && api.findChildren<QNetworkReply *>().isEmpty(); }));
         if (signedIn)
             QCoro::waitFor(session.clear());
     }
