@@ -32,6 +32,8 @@ public:
     bool failDialog = false;
     QStringList messages;
     QList<qint64> rooms;
+    // What each opened room runs when it closes.
+    QList<std::function<void()>> closers;
     QList<QPointer<QObject>> dialogs;
     std::function<void(qint64)> onRoom;
 
@@ -63,11 +65,12 @@ public:
         messages.append(text);
         return true;
     }
-    bool openArenaRoom(qint64 sessionId, std::function<void()>) override
+    bool openArenaRoom(qint64 sessionId, std::function<void()> closed) override
     {
         if (!stackReady)
             return false;
         rooms.append(sessionId);
+        closers.append(std::move(closed));
         note(QStringLiteral("room ") + QString::number(sessionId));
         if (onRoom)
             onRoom(sessionId);

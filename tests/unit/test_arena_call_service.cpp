@@ -110,37 +110,6 @@ public:
     QCoro::Task<bool> permitted() override { co_return bool(allowed); }
 };
 
-// The shared recording screens drop the room's "closed" callback; this keeps it.
-class RoomClosingScreens final : public CallScreens
-{
-public:
-    QList<std::function<void()>> closers;
-
-    explicit RoomClosingScreens(test::RecordingCallScreens &inner)
-        : m_inner(inner)
-    {}
-    bool hasScreen() const override { return m_inner.hasScreen(); }
-    QPointer<QObject> openRingDialog(CallRing &ring) override
-    {
-        return m_inner.openRingDialog(ring);
-    }
-    void closeRingDialog(QObject *handle) override { m_inner.closeRingDialog(handle); }
-    bool showMessage(const QString &text, std::chrono::milliseconds duration) override
-    {
-        return m_inner.showMessage(text, duration);
-    }
-    bool openArenaRoom(qint64 sessionId, std::function<void()> closed) override
-    {
-        if (!m_inner.openArenaRoom(sessionId, closed))
-            return false;
-        closers.append(std::move(closed));
-        return true;
-    }
-
-private:
-    test::RecordingCallScreens &m_inner;
-};
-
 struct Parts
 {
     bool presenter = true;
@@ -204,7 +173,6 @@ private slots:
         m_preferences =
             std::make_unique<SettingsPreferences>(m_dir->filePath(QStringLiteral("prefs.ini")));
         m_screens = std::make_unique<test::RecordingCallScreens>(nullptr);
-        m_roomScreens = std::make_unique<RoomClosingScreens>(*m_screens);
         m_presenter = std::make_unique<RecordingPresenter>();
         m_channel = std::make_unique<RecordingChannel>();
         m_notifier = std::make_unique<RecordingNotifier>();
@@ -595,8 +563,8 @@ private slots:
         QTest::qWait(800);
         QCOMPARE(m_screens->rooms, QList<qint64>{4127});
 
-        QCOMPARE(m_roomScreens->closers.size(), 1);
-        m_roomScreens->closers.first()();
+        QCOMPARE(m_screens->closers.size(), 1);
+        m_screens->closers.first()();
         QTRY_COMPARE(m_channel->calls, QStringList{"showOverLockScreen false"});
     }
 
@@ -604,7 +572,7 @@ private:
     void build(Parts parts)
     {
         m_arena.reset();
-        ArenaCallService::Services services{*m_preferences, *m_roomScreens,
+        ArenaCallService::Services services{*m_preferences, *m_screens,
                                             QStringLiteral("127.0.0.1:%1").arg(m_sim.port())};
         services.appVersion = parts.version ? &m_version : nullptr;
         services.notifier = m_notifier.get();
@@ -639,7 +607,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SettingsPreferences> m_preferences;
     std::unique_ptr<test::RecordingCallScreens> m_screens;
-    std::unique_ptr<RoomClosingScreens> m_roomScreens;
     std::unique_ptr<RecordingPresenter> m_presenter;
     std::unique_ptr<RecordingChannel> m_channel;
     std::unique_ptr<RecordingNotifier> m_notifier;
