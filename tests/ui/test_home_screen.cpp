@@ -153,6 +153,8 @@ private slots:
 
     void childDashboardFromTheSimulator()
     {
+        // The simulator stamps the last quiz 2 h before its own clock, read after ours.
+        m_now = m_now.addSecs(30 * 60);
         HomeScreen *home = open("maria.popescu@velmora.test");
         QTRY_VERIFY(home->data());
         saveShot(QStringLiteral("home_child.png"));
