@@ -1,20 +1,20 @@
 // The program the user starts: one instance per user session, the main window, the platform
 // services, and the application inside the window.
 
-#include "main.h"
+#include "main/main.h"
 #include "automation_probe.h"
 #include "main_window.h"
 #include "single_instance.h"
 #include "startup_log.h"
 
-#include "build_app_version.h"
-#include "desktop_platform.h"
-#include "desktop_url_launcher.h"
-#include "keychain_secure_store.h"
-#include "settings_preferences.h"
-#include "standard_known_folders.h"
-#include "velmora_version.h"
-#include "widget_window_service.h"
+#include "platform/desktop_platform.h"
+#include "platform/qt/build_app_version.h"
+#include "platform/qt/desktop_url_launcher.h"
+#include "platform/qt/keychain_secure_store.h"
+#include "platform/qt/settings_preferences.h"
+#include "platform/qt/standard_known_folders.h"
+#include "platform/qt/widget_window_service.h"
+#include "platform/velmora_version.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,5 +1,5 @@
 #include "desktop_platform.h"
-#include "linux/xdg_autostart.h"
+#include "platform/linux/xdg_autostart.h"
 
 namespace velmora {
 

@@ -1,5 +1,5 @@
 #include "desktop_platform.h"
-#include "qt/registry_autostart.h"
+#include "platform/qt/registry_autostart.h"
 
 namespace velmora {
 

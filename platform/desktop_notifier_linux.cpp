@@ -1,5 +1,5 @@
 #include "desktop_platform.h"
-#include "linux/freedesktop_notifier.h"
+#include "platform/linux/freedesktop_notifier.h"
 
 namespace velmora {
 

@@ -1,5 +1,5 @@
 #include "desktop_platform.h"
-#include "qt/tray_balloon_notifier.h"
+#include "platform/qt/tray_balloon_notifier.h"
 
 namespace velmora {
 

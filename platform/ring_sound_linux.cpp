@@ -1,5 +1,5 @@
 #include "desktop_platform.h"
-#include "linux/sound_effect_ring_sound.h"
+#include "platform/linux/sound_effect_ring_sound.h"
 
 namespace velmora {
 

@@ -1,5 +1,5 @@
 #include "desktop_platform.h"
-#include "qt/play_sound_ring_sound.h"
+#include "platform/qt/play_sound_ring_sound.h"
 
 namespace velmora {
 

@@ -1,5 +1,5 @@
 #include "desktop_platform.h"
-#include "qt/system_tray_service.h"
+#include "platform/qt/system_tray_service.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 #include "accounts.h"
 
 #include "json_text.h"
-#include "secure_store.h"
+#include "platform/secure_store.h"
 #include "session.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "app_config.h"
 
-#include "velmora_version.h"
+#include "platform/velmora_version.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "session.h"
 
-#include "preferences.h"
-#include "secure_store.h"
+#include "platform/preferences.h"
+#include "platform/secure_store.h"
 
 #include <QDebug>
 #include <QRandomGenerator>

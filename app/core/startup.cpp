@@ -1,6 +1,6 @@
 #include "startup.h"
 
-#include "desktop_call_service.h"
+#include "services/desktop_call_service.h"
 #include "session.h"
 
 namespace velmora {

@@ -1,6 +1,6 @@
 #include "brand_stage.h"
 
-#include "journey_log.h"
+#include "core/journey_log.h"
 #include "kit/lifecycle.h"
 #include "kit/motion.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 
 // The shared visual elements and formatters, in one include for the screens.
-#include "elements/action_card.h"
-#include "elements/empty_state.h"
-#include "elements/formatters.h"
-#include "elements/glass_card.h"
-#include "elements/live_dot.h"
-#include "elements/progress_ring.h"
-#include "elements/section_title.h"
-#include "elements/slim_bar.h"
-#include "elements/stat_tile.h"
-#include "elements/user_avatar.h"
+#include "action_card.h"
+#include "empty_state.h"
+#include "formatters.h"
+#include "glass_card.h"
+#include "live_dot.h"
+#include "progress_ring.h"
+#include "section_title.h"
+#include "slim_bar.h"
+#include "stat_tile.h"
+#include "user_avatar.h"

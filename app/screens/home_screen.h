@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/web_target.h"
+#include "core/web_target.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>

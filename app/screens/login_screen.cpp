@@ -1,9 +1,9 @@
 #include "login_screen.h"
 
-#include "api_client.h"
+#include "core/api_client.h"
+#include "core/journey_log.h"
 #include "elements/glass_card.h"
 #include "elements/user_avatar.h"
-#include "journey_log.h"
 #include "kit/buttons.h"
 #include "kit/dialog.h"
 #include "kit/icon_button.h"

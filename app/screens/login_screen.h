@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accounts.h"
+#include "core/accounts.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "ring_dialog.h"
 
-#include "call_ring.h"
-#include "journey_log.h"
+#include "core/journey_log.h"
 #include "kit/icons.h"
 #include "kit/text_block.h"
+#include "services/call_ring.h"
 #include "theme/brand.h"
 #include "theme/typography.h"
 

@@ -1,11 +1,11 @@
 #include "root_screen.h"
 
-#include "api_client.h"
+#include "core/api_client.h"
+#include "core/session.h"
 #include "elements/brand_stage.h"
 #include "kit/dialog.h"
 #include "kit/navigation_bar.h"
-#include "screens/placeholder_screen.h"
-#include "session.h"
+#include "placeholder_screen.h"
 
 #include <QAbstractButton>
 #include <QJsonValue>

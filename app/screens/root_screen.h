@@ -1,7 +1,7 @@
 #pragma once
 
-#include "utils/role_helper.h"
-#include "web/web_target.h"
+#include "core/role_helper.h"
+#include "core/web_target.h"
 
 #include "kit/screen_stack.h"
 

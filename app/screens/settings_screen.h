@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/home_screen.h"
+#include "home_screen.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "call_screens.h"
+#include "services/call_screens.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
 #include "arena_call_service.h"
 
-#include "app_version.h"
-#include "bounded.h"
 #include "call_screens.h"
-#include "desktop_notifier.h"
-#include "preferences.h"
+#include "core/bounded.h"
+#include "platform/app_version.h"
+#include "platform/desktop_notifier.h"
+#include "platform/preferences.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>

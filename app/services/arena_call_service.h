@@ -1,6 +1,6 @@
 #pragma once
 
-#include "json_text.h"
+#include "core/json_text.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -2,10 +2,10 @@
 
 #include "arena_call_service.h"
 #include "call_screens.h"
+#include "core/journey_log.h"
 #include "desktop_call_service.h"
-#include "journey_log.h"
-#include "preferences.h"
-#include "window_service.h"
+#include "platform/preferences.h"
+#include "platform/window_service.h"
 
 #include <algorithm>
 

@@ -1,18 +1,18 @@
 #include "desktop_call_service.h"
 
-#include "api_client.h"
-#include "app_version.h"
 #include "arena_call_service.h"
-#include "autostart.h"
 #include "call_ring.h"
 #include "call_screens.h"
-#include "journey_log.h"
-#include "known_folders.h"
-#include "preferences.h"
-#include "ring_sound.h"
-#include "session.h"
-#include "tray_service.h"
-#include "window_service.h"
+#include "core/api_client.h"
+#include "core/journey_log.h"
+#include "core/session.h"
+#include "platform/app_version.h"
+#include "platform/autostart.h"
+#include "platform/known_folders.h"
+#include "platform/preferences.h"
+#include "platform/ring_sound.h"
+#include "platform/tray_service.h"
+#include "platform/window_service.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "web_sso.h"
 
-#include "api_client.h"
+#include "core/api_client.h"
 
 namespace velmora {
 

@@ -1,10 +1,10 @@
 #include "web_module_screen.h"
 
+#include "core/web_title.h"
 #include "kit/app_bar.h"
 #include "kit/icon_button.h"
 #include "theme/brand.h"
 #include "web_module_view.h"
-#include "web_title.h"
 
 #include <QVBoxLayout>
 

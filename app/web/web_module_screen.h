@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/web_target.h"
 #include "kit/screen_stack.h"
 #include "web_context.h"
-#include "web_target.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -1,19 +1,19 @@
 #include "web_module_view.h"
 
+#include "core/journey_log.h"
 #include "injected_scripts.h"
-#include "journey_log.h"
 #include "kit/buttons.h"
 #include "kit/dialog.h"
 #include "kit/icon_view.h"
 #include "kit/progress_spinner.h"
 #include "kit/screen_stack.h"
 #include "load_bar.h"
+#include "platform/url_launcher.h"
 #include "script_handlers.h"
+#include "services/web_sso.h"
 #include "theme/brand.h"
 #include "theme/typography.h"
-#include "url_launcher.h"
 #include "web_page.h"
-#include "web_sso.h"
 #include "webview_env.h"
 
 #include <QLabel>

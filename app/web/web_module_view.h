@@ -1,8 +1,8 @@
 #pragma once
 
-#include "navigation_policy.h"
+#include "core/navigation_policy.h"
+#include "core/web_target.h"
 #include "web_context.h"
-#include "web_target.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

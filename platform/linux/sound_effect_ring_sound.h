@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ring_sound.h"
+#include "platform/ring_sound.h"
 
 #include <memory>
 

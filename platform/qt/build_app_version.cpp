@@ -1,6 +1,6 @@
 #include "build_app_version.h"
 
-#include "velmora_version.h"
+#include "platform/velmora_version.h"
 
 namespace velmora {
 

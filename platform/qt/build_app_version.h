@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_version.h"
+#include "platform/app_version.h"
 
 namespace velmora {
 

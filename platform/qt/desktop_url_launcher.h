@@ -1,6 +1,6 @@
 #pragma once
 
-#include "url_launcher.h"
+#include "platform/url_launcher.h"
 
 namespace velmora {
 

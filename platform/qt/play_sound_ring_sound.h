@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ring_sound.h"
-#include "win/ring_sound.h"
+#include "platform/ring_sound.h"
+#include "platform/win/ring_sound.h"
 
 namespace velmora {
 

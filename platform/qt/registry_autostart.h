@@ -1,7 +1,7 @@
 #pragma once
 
-#include "autostart.h"
-#include "win/autostart.h"
+#include "platform/autostart.h"
+#include "platform/win/autostart.h"
 
 namespace velmora {
 

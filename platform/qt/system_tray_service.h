@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tray_service.h"
+#include "platform/tray_service.h"
 
 #include <QSystemTrayIcon>
 

@@ -1,6 +1,6 @@
 #include "tray_balloon_notifier.h"
 
-#include "tray_service.h"
+#include "platform/tray_service.h"
 
 namespace velmora {
 

@@ -1,5 +1,5 @@
+#include "platform/linux/sound_effect_ring_sound.h"
 #include "sink_recorder.h"
-#include "sound_effect_ring_sound.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "system_tray_service.h"
+#include "platform/qt/system_tray_service.h"
 
 #include <QApplication>
 #include <QImageReader>

@@ -1,5 +1,5 @@
+#include "platform/qt/tray_balloon_notifier.h"
 #include "recording_tray_service.h"
-#include "tray_balloon_notifier.h"
 
 #include <QTest>
 

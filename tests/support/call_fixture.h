@@ -1,14 +1,14 @@
 #pragma once
 
-#include "arena_call_service.h"
-#include "call_ring.h"
-#include "call_screens.h"
 #include "client_fixture.h"
-#include "desktop_call_service.h"
-#include "known_folders.h"
+#include "platform/known_folders.h"
+#include "platform/ring_sound.h"
+#include "platform/tray_service.h"
 #include "recording_window_service.h"
-#include "ring_sound.h"
-#include "tray_service.h"
+#include "services/arena_call_service.h"
+#include "services/call_ring.h"
+#include "services/call_screens.h"
+#include "services/desktop_call_service.h"
 
 #include "sim/platform_simulator.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "accounts.h"
-#include "api_client.h"
-#include "keychain_secure_store.h"
-#include "session.h"
-#include "settings_preferences.h"
+#include "core/accounts.h"
+#include "core/api_client.h"
+#include "core/session.h"
+#include "platform/qt/keychain_secure_store.h"
+#include "platform/qt/settings_preferences.h"
 #include "test_keychain.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "app_config.h"
 #include "client_fixture.h"
+#include "core/app_config.h"
 #include "elements/glass_card.h"
 #include "elements/stat_tile.h"
 #include "kit/icon_button.h"

@@ -1,6 +1,6 @@
 #include "call_fixture.h"
 
-#include "app_config.h"
+#include "core/app_config.h"
 #include "kit/navigator_key.h"
 #include "kit/screen_stack.h"
 #include "kit/text_block.h"

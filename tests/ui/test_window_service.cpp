@@ -1,4 +1,4 @@
-#include "widget_window_service.h"
+#include "platform/qt/widget_window_service.h"
 
 #include <QGuiApplication>
 #include <QScreen>

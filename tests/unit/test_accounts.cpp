@@ -1,8 +1,8 @@
-#include "accounts.h"
-#include "keychain_secure_store.h"
+#include "core/accounts.h"
+#include "core/session.h"
+#include "platform/qt/keychain_secure_store.h"
+#include "platform/qt/settings_preferences.h"
 #include "recording_secure_store.h"
-#include "session.h"
-#include "settings_preferences.h"
 #include "test_keychain.h"
 
 #include <QTemporaryDir>

@@ -1,13 +1,13 @@
 #include "call_fixture.h"
 
-#include "app_config.h"
-#include "arena_call_service.h"
-#include "build_app_version.h"
-#include "call_screens.h"
-#include "desktop_notifier.h"
-#include "json_text.h"
-#include "settings_preferences.h"
-#include "single_flight.h"
+#include "core/app_config.h"
+#include "core/json_text.h"
+#include "core/single_flight.h"
+#include "platform/desktop_notifier.h"
+#include "platform/qt/build_app_version.h"
+#include "platform/qt/settings_preferences.h"
+#include "services/arena_call_service.h"
+#include "services/call_screens.h"
 
 #include <QCoro/QCoroSignal>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
 #include "call_fixture.h"
 
-#include "app_config.h"
+#include "core/app_config.h"
 #include "sim/api_routes.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "accounts.h"
-#include "api_client.h"
-#include "app_config.h"
-#include "keychain_secure_store.h"
-#include "session.h"
-#include "settings_preferences.h"
+#include "core/accounts.h"
+#include "core/api_client.h"
+#include "core/app_config.h"
+#include "core/session.h"
+#include "platform/qt/keychain_secure_store.h"
+#include "platform/qt/settings_preferences.h"
 
 #include "sim/platform_simulator.h"
 

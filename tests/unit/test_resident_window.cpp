@@ -1,6 +1,6 @@
 #include "call_fixture.h"
 
-#include "xdg_autostart.h"
+#include "platform/linux/xdg_autostart.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "utils/role_helper.h"
+#include "core/role_helper.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "keychain_secure_store.h"
+#include "core/session.h"
+#include "platform/qt/keychain_secure_store.h"
+#include "platform/qt/settings_preferences.h"
 #include "recording_secure_store.h"
-#include "session.h"
-#include "settings_preferences.h"
 #include "test_keychain.h"
 
 #include <QFile>

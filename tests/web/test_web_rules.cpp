@@ -1,7 +1,7 @@
-#include "web/navigation_policy.h"
+#include "core/navigation_policy.h"
+#include "core/web_target.h"
+#include "core/web_title.h"
 #include "web/script_handlers.h"
-#include "web/web_target.h"
-#include "web/web_title.h"
 #include "web_fixture.h"
 
 #include <QJsonDocument>

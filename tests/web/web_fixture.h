@@ -1,17 +1,17 @@
 #pragma once
 
-#include "accounts.h"
-#include "api_client.h"
-#include "app_config.h"
-#include "keychain_secure_store.h"
-#include "known_folders.h"
-#include "session.h"
-#include "settings_preferences.h"
+#include "core/accounts.h"
+#include "core/api_client.h"
+#include "core/app_config.h"
+#include "core/session.h"
+#include "platform/known_folders.h"
+#include "platform/qt/keychain_secure_store.h"
+#include "platform/qt/settings_preferences.h"
+#include "platform/url_launcher.h"
+#include "services/web_sso.h"
 #include "test_keychain.h"
-#include "url_launcher.h"
 #include "web/web_context.h"
-#include "web_sso.h"
-#include "webview_env.h"
+#include "web/webview_env.h"
 
 #include "sim/platform_simulator.h"
 

@@ -3,20 +3,20 @@
 // while it stays open.
 //   velmora_web_probe --platform-host=H:P --dev-ca=FILE --email=E --password=P
 //                     [--target=KEY] [--id=N] [--shot=FILE] [--quit-after-shot]
-#include "accounts.h"
-#include "api_client.h"
-#include "app_config.h"
-#include "keychain_secure_store.h"
+#include "core/accounts.h"
+#include "core/api_client.h"
+#include "core/app_config.h"
+#include "core/session.h"
 #include "kit/screen_stack.h"
-#include "session.h"
-#include "settings_preferences.h"
-#include "standard_known_folders.h"
+#include "platform/qt/keychain_secure_store.h"
+#include "platform/qt/settings_preferences.h"
+#include "platform/qt/standard_known_folders.h"
+#include "platform/url_launcher.h"
+#include "services/web_sso.h"
 #include "theme/brand.h"
-#include "url_launcher.h"
 #include "web/web_module_screen.h"
 #include "web/web_module_view.h"
-#include "web_sso.h"
-#include "webview_env.h"
+#include "web/webview_env.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

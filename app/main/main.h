@@ -1,10 +1,10 @@
 #pragma once
 
-#include "api_client.h"
-#include "app_config.h"
-#include "platform_services.h"
+#include "core/api_client.h"
+#include "core/app_config.h"
+#include "platform/platform_services.h"
 #include "screens/root_screen.h"
-#include "velmora_app.h"
+#include "screens/velmora_app.h"
 #include "web/web_context.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "webview_env.h"
 
-#include "known_folders.h"
+#include "platform/known_folders.h"
 
 #include <QDebug>
 #include <QDir>

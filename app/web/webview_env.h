@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup.h"
+#include "core/startup.h"
 
 #include <QList>
 #include <QPointer>
