@@ -8,12 +8,6 @@ NavigatorKey::NavigatorKey(QObject *parent)
     : QObject(parent)
 {}
 
-NavigatorKey &NavigatorKey::global()
-{
-    static NavigatorKey key;
-    return key;
-}
-
 void NavigatorKey::attach(ScreenStack *stack)
 {
     if (m_stack)

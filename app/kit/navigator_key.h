@@ -13,7 +13,7 @@ namespace velmora {
 
 class ScreenStack;
 
-// The process-wide handle on the current screen stack, for code that runs outside any screen:
+// The handle on the current screen stack, for code that runs outside any screen:
 // the forced return to the login screen, the ring dialog, the tray hint, the Arena room.
 class NavigatorKey : public QObject
 {
@@ -21,9 +21,6 @@ class NavigatorKey : public QObject
 
 public:
     explicit NavigatorKey(QObject *parent = nullptr);
-
-    // The one key of the process; tests make their own.
-    static NavigatorKey &global();
 
     // The application frame hands its stack in; the key forgets it when it goes away.
     void attach(ScreenStack *stack);

@@ -40,7 +40,7 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
 {
     m_api->setLoginRedirect(this);
     m_callScreens = std::make_unique<StackCallScreens>(
-        NavigatorKey::global(), [this](qint64 sessionId, std::function<void()> closed) {
+        m_navigator, [this](qint64 sessionId, std::function<void()> closed) {
             return openArenaRoom(sessionId, std::move(closed));
         });
     ArenaCallService::Services arena{*services.preferences, *m_callScreens, m_config.platformHost};
@@ -115,14 +115,13 @@ RootPage Application::makeRootPage(RootTab tab, RootPageActions actions)
         *m_accounts,
         m_config.platformHost,
         [this](WebTarget target, std::optional<qint64> id, std::optional<QString> title) {
-            ScreenStack *stack = NavigatorKey::global().stack();
+            ScreenStack *stack = m_navigator.stack();
             if (!stack)
                 return nothingToOpen();
             return WebModuleScreen::open(*stack, webContext(), target, id, std::move(title));
         },
         [this](HomeSettingsRequest request) {
-            NavigatorKey::global().push(
-                new SettingsScreen(std::move(request), m_config.platformHost));
+            m_navigator.push(new SettingsScreen(std::move(request), m_config.platformHost));
         },
         {},
     };
@@ -157,7 +156,7 @@ QWidget *Application::makeRootScreen()
         },
         [this] {
             m_calls->endSession();
-            NavigatorKey::global().replaceAll(makeLoginScreen({}));
+            m_navigator.replaceAll(makeLoginScreen({}));
         },
         [](QWidget *) {},
         nullptr,
@@ -169,12 +168,12 @@ QWidget *Application::makeRootScreen()
 void Application::signedIn()
 {
     PushService::registerToken(*m_calls);
-    NavigatorKey::global().replaceAll(makeRootScreen());
+    m_navigator.replaceAll(makeRootScreen());
 }
 
 bool Application::openArenaRoom(qint64 sessionId, std::function<void()> closed)
 {
-    ScreenStack *stack = NavigatorKey::global().stack();
+    ScreenStack *stack = m_navigator.stack();
     if (!stack)
         return false;
     openRoomScreen(stack, webContext(), sessionId, std::move(closed));
@@ -185,8 +184,8 @@ void Application::replaceAllWithLogin(const QString &notice)
 {
     // Whatever rang belonged to the session that just ended.
     m_calls->endSession();
-    if (NavigatorKey::global().hasStack())
-        NavigatorKey::global().replaceAll(makeLoginScreen(notice));
+    if (m_navigator.hasStack())
+        m_navigator.replaceAll(makeLoginScreen(notice));
 }
 
 QCoro::Task<> Application::main(QStringList arguments)
@@ -200,7 +199,7 @@ void Application::mount(bool signedIn)
     if (!m_hostWindow)
         return;
     QWidget *first = signedIn ? makeRootScreen() : makeLoginScreen({});
-    m_root = new VelmoraApp(signedIn, first, m_hostWindow);
+    m_root = new VelmoraApp(m_navigator, signedIn, first, m_hostWindow);
     if (!m_hostWindow->layout()) {
         auto *layout = new QVBoxLayout(m_hostWindow);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/app_config.h"
+#include "kit/navigator_key.h"
 #include "platform/platform_services.h"
 #include "screens/root_screen.h"
 #include "screens/velmora_app.h"
@@ -61,6 +62,8 @@ private:
     PlatformServices m_services;
     AppConfig m_config;
     QPointer<QWidget> m_hostWindow;
+    // The handle on the root's screen stack for what opens outside any screen (calls, sign-out).
+    NavigatorKey m_navigator;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<Accounts> m_accounts;
     std::unique_ptr<ApiClient> m_api;

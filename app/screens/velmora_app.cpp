@@ -9,7 +9,8 @@
 
 namespace velmora {
 
-VelmoraApp::VelmoraApp(bool signedIn, QWidget *firstScreen, QWidget *parent)
+VelmoraApp::VelmoraApp(NavigatorKey &navigator, bool signedIn, QWidget *firstScreen,
+                       QWidget *parent)
     : QWidget(parent)
     , m_signedIn(signedIn)
     , m_firstScreen(firstScreen)
@@ -18,7 +19,7 @@ VelmoraApp::VelmoraApp(bool signedIn, QWidget *firstScreen, QWidget *parent)
     Brand::apply(Brand::theme());
 
     m_screens = new ScreenStack;
-    NavigatorKey::global().attach(m_screens);
+    navigator.attach(m_screens);
     m_screens->replaceAll(m_firstScreen);
 
     // Every page and dialog is drawn inside the one stage, which paints the backdrop.

@@ -5,6 +5,7 @@
 namespace velmora {
 
 class BrandStage;
+class NavigatorKey;
 class ScreenStack;
 
 // The application root: the frame that holds the screen stack inside the brand stage, with its
@@ -14,7 +15,9 @@ class VelmoraApp : public QWidget
     Q_OBJECT
 
 public:
-    VelmoraApp(bool signedIn, QWidget *firstScreen, QWidget *parent = nullptr);
+    // The navigator is handed the stack, so code outside any screen can reach it.
+    VelmoraApp(NavigatorKey &navigator, bool signedIn, QWidget *firstScreen,
+               QWidget *parent = nullptr);
 
     bool signedIn() const { return m_signedIn; }
     QWidget *firstScreen() const { return m_firstScreen; }

@@ -4,10 +4,43 @@
 #include "theme/brand.h"
 #include "theme/typography.h"
 
+#include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace gallery {
+
+Shooter::Shooter(QDir directory)
+    : m_directory(std::move(directory))
+{}
+
+void Shooter::shoot(QWidget *widget, QSize size, const QString &name)
+{
+    widget->resize(size);
+    widget->show();
+    settle(120);
+    const QString path = m_directory.filePath(name + QStringLiteral(".png"));
+    if (!widget->grab().save(path)) {
+        std::fprintf(stderr, "velmora-gallery: cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    ++m_count;
+    std::printf("%s\n", qPrintable(path));
+    widget->hide();
+    widget->deleteLater();
+    settle(10);
+}
+
+void settle(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 Sheet makeSheet(const QString &title)
 {
