@@ -1,4 +1,4 @@
-# The Windows layer (host/win, platform/win and tests/win) is plain Win32 C++. On Windows it builds
+# The Windows layer (platform/win, host/win and tests/win) is plain Win32 C++. On Windows it builds
 # with the rest; on Linux a sub-build cross-compiles it with mingw-w64 and CTest runs its tests
 # under Wine, so the Win32 code is compiled and exercised on every run, not only on Windows.
 include(${CMAKE_CURRENT_LIST_DIR}/VelmoraWarnings.cmake)
@@ -51,28 +51,40 @@ function(velmora_add_win_cross)
     return()
   endif()
 
-  foreach(required CMAKE_PROJECT_VERSION VELMORA_BUILD_NUMBER VELMORA_APP_ID)
-    if("${${required}}" STREQUAL "")
-      message(FATAL_ERROR "Windows layer: ${required} must be set by the top-level build")
-    endif()
-  endforeach()
-
   get_filename_component(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/.. ABSOLUTE)
+
+  # The Qt side of the Windows branch cannot be built here; its adapters are compiled for Windows
+  # against this build's Qt headers instead.
+  get_property(adapters GLOBAL PROPERTY VELMORA_WINDOWS_ADAPTERS)
+  set(qt_includes "")
+  foreach(library Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Multimedia QCoro6::Core)
+    list(APPEND qt_includes "$<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>")
+  endforeach()
+  add_test(NAME win_qt_adapters
+           COMMAND ${CMAKE_COMMAND} -DCXX=${VELMORA_MINGW_CXX} "-DSOURCES=${adapters}"
+                   "-DINCLUDES=${qt_includes}" -DROOT=${root}
+                   -DGENERATED=${CMAKE_BINARY_DIR}/generated
+                   -P ${root}/cmake/check_windows_sources.cmake)
+  set_tests_properties(win_qt_adapters PROPERTIES LABELS win TIMEOUT 300)
+
   include(ExternalProject)
-  set(cross_dir ${CMAKE_BINARY_DIR}/win-cross)
+  set(cross_dir ${CMAKE_BINARY_DIR}/win-layer)
   set(programs "")
   foreach(program IN LISTS ARG_TESTS ARG_HELPERS)
     list(APPEND programs ${cross_dir}/bin/${program}.exe)
   endforeach()
+  # The project's own top level, configured for Windows: its Windows branch runs here as it does
+  # on Windows, up to where Qt for Windows would be needed.
   ExternalProject_Add(velmora_win_cross
-    SOURCE_DIR ${root}/tests/win/cross
+    SOURCE_DIR ${root}
     BINARY_DIR ${cross_dir}
     CMAKE_GENERATOR Ninja
     CMAKE_ARGS
       -DCMAKE_TOOLCHAIN_FILE=${root}/cmake/mingw-w64-toolchain.cmake
-      -DVELMORA_VERSION=${CMAKE_PROJECT_VERSION}
-      -DVELMORA_BUILD_NUMBER=${VELMORA_BUILD_NUMBER}
-      -DVELMORA_APP_ID=${VELMORA_APP_ID}
+      -DVELMORA_WINDOWS_LAYER_ONLY=ON
+      -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${cross_dir}/bin
+      # Every source includes windows.h: one compile per target saves a third of the time.
+      -DCMAKE_UNITY_BUILD=ON
     # The machines have two cores; the sub-build takes no more than the outer build would.
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel 2
     # Let the sub-build's own Ninja decide what changed.

@@ -4,16 +4,17 @@
 #include "main/main.h"
 #include "automation_probe.h"
 #include "main_window.h"
-#include "single_instance.h"
 #include "startup_log.h"
 
 #include "platform/desktop_platform.h"
+#include "platform/host_process.h"
 #include "platform/qt/build_app_version.h"
 #include "platform/qt/desktop_url_launcher.h"
 #include "platform/qt/keychain_secure_store.h"
 #include "platform/qt/settings_preferences.h"
 #include "platform/qt/standard_known_folders.h"
 #include "platform/qt/widget_window_service.h"
+#include "platform/single_instance.h"
 #include "platform/velmora_version.h"
 
 #include <QApplication>
@@ -43,23 +44,25 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     g_defaultHandler(type, context, message);
 }
 
-bool rawCommandLineHolds(int argc, char **argv, const char *text)
-{
-    QByteArray line;
-    for (int i = 0; i < argc; ++i) {
-        if (i)
-            line += ' ';
-        line += argv[i];
-    }
-    return line.contains(text);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     const qint64 processStart = QDateTime::currentMSecsSinceEpoch();
     g_defaultHandler = qInstallMessageHandler(messageHandler);
+
+    // First of all: a later start only brings the first instance forward, even with --hidden,
+    // and touches nothing else (no console, no display connection, no engine).
+    const QString windowTitle = QStringLiteral("Velmora");
+    std::unique_ptr<velmora::SingleInstance> instance =
+        velmora::makeSingleInstance(QStringLiteral(VELMORA_APP_ID), windowTitle);
+    if (!instance->claim()) {
+        // The local socket's blocking calls want an application object, not a display.
+        QCoreApplication later(argc, argv);
+        instance->bringFirstForward();
+        return 0;
+    }
+    velmora::attachToConsole();
 
     // The browser engine shares GL contexts with the widgets; it must be said before the
     // application object exists.
@@ -75,14 +78,8 @@ int main(int argc, char **argv)
 
     qCDebug(startupLog) << "application object after"
                         << QDateTime::currentMSecsSinceEpoch() - processStart << "ms";
-    velmora::SingleInstance instance(QStringLiteral(VELMORA_APP_ID));
-    if (!instance.claim()) {
-        // Another instance runs: bring it forward (it ignores us while it has no window yet).
-        instance.askFirstToActivate();
-        return 0;
-    }
 
-    const bool hiddenStart = rawCommandLineHolds(argc, argv, "--hidden");
+    const bool hiddenStart = velmora::startedHidden(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const velmora::AppConfig config = velmora::AppConfig::fromArguments(arguments);
     if (!config.developmentCaFile.isEmpty())
@@ -133,9 +130,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QObject::connect(&instance, &velmora::SingleInstance::activationRequested, &windowService,
+    // The native window exists from here on, hidden, so a later start can find it.
+    const quintptr nativeWindow = window->winId();
+    velmora::followSystemTitleBarTheme(nativeWindow);
+    QObject::connect(instance.get(), &velmora::SingleInstance::activationRequested, &windowService,
                      &velmora::WidgetWindowService::bringToFront);
-    instance.listen();
+    instance->listen(nativeWindow);
 
     velmora::Application app(services, config, window);
     QObject::connect(&app, &velmora::Application::mounted, window, [&](bool signedIn) {

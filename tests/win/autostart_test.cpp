@@ -1,6 +1,6 @@
 // The start-with-Windows entry in the registry of the test's own Wine prefix, written and read
 // with the raw registry calls, as Windows and its start-up settings page would.
-#include "autostart.h"
+#include "platform/win/autostart.h"
 #include "win_test.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Console attach: every branch with recorded system calls (the reopen fallback cannot be
-// provoked for real), then the host program started under a real debugger with no console to
+// provoked for real), then the instance probe started under a real debugger with no console to
 // borrow.
-#include "console_attach.h"
-#include "host_process.h"
+#include "platform/win/console_attach.h"
+#include "probe_process.h"
 
 using namespace velmora;
 
@@ -63,15 +63,15 @@ void branches()
     }
 }
 
-// Runs the host under this process as its debugger until it ends, closing its window once the
-// first frame is reported.
-std::optional<DWORD> debugUntilExit(test::HostRun &run)
+// Runs the probe under this process as its debugger until it ends, closing its window once it
+// is reported.
+std::optional<DWORD> debugUntilExit(test::ProbeRun &run)
 {
     const ULONGLONG deadline = GetTickCount64() + 20000;
     bool closed = false;
     while (GetTickCount64() < deadline) {
-        if (!closed && run.reported("frame") && test::mainWindow()) {
-            PostMessageW(test::mainWindow(), WM_CLOSE, 0, 0);
+        if (!closed && run.reported("window") && test::instanceWindow()) {
+            PostMessageW(test::instanceWindow(), WM_CLOSE, 0, 0);
             closed = true;
         }
         DEBUG_EVENT event{};
@@ -105,21 +105,21 @@ std::optional<DWORD> debugUntilExit(test::HostRun &run)
 
 void underARealDebugger()
 {
-    test::beginCase("host under a debugger, without a console to borrow");
+    test::beginCase("under a debugger, without a console to borrow");
     FreeConsole();
-    test::HostRun run = test::startHost(L"--hidden", nullptr, DEBUG_ONLY_THIS_PROCESS);
+    test::ProbeRun run = test::startProbe(L"--hidden", DEBUG_ONLY_THIS_PROCESS);
     CHECK(run.child.started());
     if (!run.child.started())
         return;
     CHECK_EQ(debugUntilExit(run), std::optional<DWORD>(0));
     if (!CHECK(run.reported("resync")))
-        std::fprintf(stderr, "host reported: %s\n", test::describe(run.events()).c_str());
+        std::fprintf(stderr, "probe reported: %s\n", test::describe(run.events()).c_str());
     CHECK(run.reported("console open debugged"));
 
-    test::beginCase("host without a debugger");
-    test::HostRun plain = test::startHost(L"--hidden");
-    CHECK(test::waitUntil([&] { return plain.reported("frame") && test::mainWindow(); }));
-    PostMessageW(test::mainWindow(), WM_CLOSE, 0, 0);
+    test::beginCase("without a debugger");
+    test::ProbeRun plain = test::startProbe(L"--hidden");
+    CHECK(test::waitUntil([&] { return plain.reported("window") && test::instanceWindow(); }));
+    PostMessageW(test::instanceWindow(), WM_CLOSE, 0, 0);
     CHECK_EQ(plain.child.waitForExit(10000), std::optional<DWORD>(0));
     CHECK(!plain.reported("resync"));
     CHECK(plain.reported("console none"));

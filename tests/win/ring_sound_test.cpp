@@ -1,5 +1,5 @@
 // The ring's PlaySound calls, recorded through the injectable function, and once for real.
-#include "ring_sound.h"
+#include "platform/win/ring_sound.h"
 #include "win_test.h"
 
 #include <mmsystem.h>

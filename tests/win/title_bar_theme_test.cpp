@@ -1,6 +1,6 @@
 // The title-bar decision from the user's "AppsUseLightTheme" in the prefix's registry. Wine's
 // window manager attribute call is a stub, so a recorder stands in for it.
-#include "title_bar_theme.h"
+#include "platform/win/title_bar_theme.h"
 #include "win_test.h"
 
 using namespace velmora;
@@ -70,6 +70,66 @@ void decisions()
     CHECK(attributeCalls.empty());
 }
 
+// A window whose message hook is the host's: every message goes through followThemeMessage.
+LRESULT CALLBACK hookedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    win::followThemeMessage(window, message, lParam, recordAttribute);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void setAppsUseLightTheme(DWORD value)
+{
+    RegSetKeyValueW(HKEY_CURRENT_USER, personalizeKey, L"AppsUseLightTheme", REG_DWORD, &value,
+                    sizeof(value));
+}
+
+void followsTheSettingWhenItChanges()
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = hookedProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"VelmoraThemeTest";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"theme", WS_OVERLAPPEDWINDOW, 0, 0,
+                                  100, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    CHECK(window != nullptr);
+
+    struct Case
+    {
+        const char *name;
+        DWORD lightTheme;
+        UINT message;
+        const wchar_t *setting;
+        std::optional<BOOL> dark;
+    };
+    const Case cases[] = {
+        {"colourisation change to dark", 0, WM_DWMCOLORIZATIONCOLORCHANGED, nullptr, TRUE},
+        {"colourisation change to light", 1, WM_DWMCOLORIZATIONCOLORCHANGED, nullptr, FALSE},
+        {"immersive colour set change to dark", 0, WM_SETTINGCHANGE, L"ImmersiveColorSet", TRUE},
+        {"another setting changes nothing", 1, WM_SETTINGCHANGE, L"intl", std::nullopt},
+        {"a settings change without a name changes nothing", 1, WM_SETTINGCHANGE, nullptr,
+         std::nullopt},
+        {"an unrelated message changes nothing", 1, WM_SIZE, nullptr, std::nullopt},
+    };
+    for (const Case &item : cases) {
+        test::beginCase(std::string("hook: ") + item.name);
+        setAppsUseLightTheme(item.lightTheme);
+        attributeCalls.clear();
+        SendMessageW(window, item.message, 0, reinterpret_cast<LPARAM>(item.setting));
+        if (!item.dark) {
+            CHECK(attributeCalls.empty());
+            continue;
+        }
+        CHECK_EQ(attributeCalls.size(), std::size_t(1));
+        if (attributeCalls.size() == 1) {
+            CHECK(attributeCalls[0].window == window);
+            CHECK_EQ(attributeCalls[0].attribute, DWORD(20));
+            CHECK_EQ(attributeCalls[0].value, *item.dark);
+        }
+    }
+    DestroyWindow(window);
+}
+
 void realCallOnAWindow()
 {
     test::beginCase("the window manager's own call");
@@ -88,6 +148,7 @@ void realCallOnAWindow()
 int wmain()
 {
     decisions();
+    followsTheSettingWhenItChanges();
     realCallOnAWindow();
     RegDeleteKeyValueW(HKEY_CURRENT_USER, personalizeKey, L"AppsUseLightTheme");
     return test::finish();

@@ -1,6 +1,6 @@
 // Reads this program's own resources back, as Explorer and Windows would: the version
 // information, the icon and the process manifest that the resource script compiles in.
-#include "resource_ids.h"
+#include "host/win/resource_ids.h"
 #include "win_test.h"
 
 using namespace velmora;

@@ -1,4 +1,4 @@
-#include "single_instance.h"
+#include "local_socket_single_instance.h"
 
 #include <QDir>
 #include <QLocalSocket>
@@ -20,8 +20,8 @@ QString runtimeFolder()
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString &applicationId, QObject *parent)
-    : QObject(parent)
+LocalSocketSingleInstance::LocalSocketSingleInstance(const QString &applicationId, QObject *parent)
+    : SingleInstance(parent)
     , m_base(QDir(runtimeFolder()).filePath(applicationId + QStringLiteral(".single")))
 {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
@@ -37,19 +37,19 @@ SingleInstance::SingleInstance(const QString &applicationId, QObject *parent)
     });
 }
 
-SingleInstance::~SingleInstance() = default;
+LocalSocketSingleInstance::~LocalSocketSingleInstance() = default;
 
-QString SingleInstance::lockPath() const
+QString LocalSocketSingleInstance::lockPath() const
 {
     return m_base + QStringLiteral(".lock");
 }
 
-QString SingleInstance::socketName() const
+QString LocalSocketSingleInstance::socketName() const
 {
     return m_base + QStringLiteral(".sock");
 }
 
-bool SingleInstance::claim()
+bool LocalSocketSingleInstance::claim()
 {
     m_lock = std::make_unique<QLockFile>(lockPath());
     // A lock left by a crashed instance is recognised by its dead process and taken over.
@@ -60,7 +60,7 @@ bool SingleInstance::claim()
     return false;
 }
 
-bool SingleInstance::listen()
+bool LocalSocketSingleInstance::listen(quintptr)
 {
     // Only the lock holder gets here, so a socket file still on disk is a leftover.
     QLocalServer::removeServer(socketName());
@@ -68,7 +68,7 @@ bool SingleInstance::listen()
     return m_server.listen(socketName());
 }
 
-bool SingleInstance::askFirstToActivate(int timeoutMs)
+bool LocalSocketSingleInstance::bringFirstForward()
 {
     QLocalSocket socket;
     socket.connectToServer(socketName());

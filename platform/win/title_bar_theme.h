@@ -25,4 +25,13 @@ using WindowAttributeSetter = HRESULT(WINAPI *)(HWND, DWORD, LPCVOID, DWORD);
 // Reads the user's choice and sets the immersive dark mode attribute to match.
 TitleBarTheme applyTitleBarTheme(HWND window, WindowAttributeSetter setter = nullptr);
 
+// The messages a top-level window gets when the user may have switched between light and dark:
+// the colourisation change, and the settings change that names "ImmersiveColorSet".
+bool isThemeChangeMessage(UINT message, LPARAM lParam);
+
+// For a window's message hook: applies the theme again when the message is about it, and says
+// what it did; nothing for any other message.
+std::optional<TitleBarTheme> followThemeMessage(HWND window, UINT message, LPARAM lParam,
+                                                WindowAttributeSetter setter = nullptr);
+
 } // namespace velmora::win

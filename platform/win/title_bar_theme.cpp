@@ -4,6 +4,8 @@
 
 #include <dwmapi.h>
 
+#include <string_view>
+
 namespace velmora::win {
 namespace {
 
@@ -34,6 +36,23 @@ TitleBarTheme applyTitleBarTheme(HWND window, WindowAttributeSetter setter)
     (setter ? setter : &DwmSetWindowAttribute)(window, immersiveDarkModeAttribute, &dark,
                                                sizeof(dark));
     return theme;
+}
+
+bool isThemeChangeMessage(UINT message, LPARAM lParam)
+{
+    if (message == WM_DWMCOLORIZATIONCOLORCHANGED)
+        return true;
+    if (message != WM_SETTINGCHANGE || !lParam)
+        return false;
+    return std::wstring_view(reinterpret_cast<const wchar_t *>(lParam)) == L"ImmersiveColorSet";
+}
+
+std::optional<TitleBarTheme> followThemeMessage(HWND window, UINT message, LPARAM lParam,
+                                                WindowAttributeSetter setter)
+{
+    if (!isThemeChangeMessage(message, lParam))
+        return std::nullopt;
+    return applyTitleBarTheme(window, setter);
 }
 
 } // namespace velmora::win

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace velmora {
+
+// What the host asks of the OS for its process and window, beyond the platform services.
+
+// A GUI program on Windows has no console: borrow the parent's, or open one under a debugger,
+// so that output shows up somewhere. Elsewhere the terminal is inherited and nothing is done.
+void attachToConsole();
+
+// "--hidden" anywhere in the raw command line (case-sensitive): the start-with-the-OS entry
+// passes it, and the window then waits for the application to show it.
+bool startedHidden(int argc, char **argv);
+
+// Keeps the window's title bar in the user's light or dark choice, also when it changes, where
+// the program draws that choice itself (Windows). False where the desktop does it.
+bool followSystemTitleBarTheme(quintptr nativeWindow);
+
+} // namespace velmora
