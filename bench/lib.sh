@@ -286,3 +286,22 @@ tree_private() {
     done
     echo "$private $anonymous"
 }
+
+# Sets build, client and sim from a build folder, and stops when either program is missing.
+use_build() {
+    build=$(cd "$1" && pwd)
+    client="$build/host/vel_mora"
+    sim="$build/tools/platform-sim/velmora-platform-sim"
+    local exe
+    for exe in "$client" "$sim"; do
+        [ -x "$exe" ] || { echo "build first: $exe is missing" >&2; exit 1; }
+    done
+}
+
+# Stops when a tool the benchmark needs is not installed.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
+    done
+}

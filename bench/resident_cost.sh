@@ -135,15 +135,8 @@ if [ "${1:-}" = --inner ]; then
 fi
 
 minutes=${1:-5}
-build=$(cd "${2:-$root/build}" && pwd)
-client="$build/host/vel_mora"
-sim="$build/tools/platform-sim/velmora-platform-sim"
-for exe in "$client" "$sim"; do
-    [ -x "$exe" ] || { echo "build first: $exe is missing" >&2; exit 1; }
-done
-for tool in Xvfb xdotool dbus-run-session gnome-keyring-daemon trayer curl jq; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
-done
+use_build "${2:-$root/build}"
+require_tools Xvfb xdotool dbus-run-session gnome-keyring-daemon trayer curl jq
 
 work=$(mktemp -d)
 sim_pid=""

@@ -138,15 +138,8 @@ fi
 
 calls=${1:-20}
 poll_ms=${2:-4000}
-build=$(cd "${3:-$root/build}" && pwd)
-client="$build/host/vel_mora"
-sim="$build/tools/platform-sim/velmora-platform-sim"
-for exe in "$client" "$sim"; do
-    [ -x "$exe" ] || { echo "build first: $exe is missing" >&2; exit 1; }
-done
-for tool in Xvfb xdotool dbus-run-session gnome-keyring-daemon pulseaudio pactl curl jq; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
-done
+use_build "${3:-$root/build}"
+require_tools Xvfb xdotool dbus-run-session gnome-keyring-daemon pulseaudio pactl curl jq
 [ "$poll_ms" -ge 50 ] || { echo "the program polls at 50 ms at the fastest" >&2; exit 2; }
 
 work=$(mktemp -d)
