@@ -305,3 +305,20 @@ require_tools() {
         command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
     done
 }
+
+# A fresh work folder (`work`), a display and the simulator (`port`, `ca`) for a run of the
+# program `sim` names; all of it goes when the script exits.
+start_bench_world() {
+    work=$(mktemp -d)
+    sim_pid=""
+    xvfb_pid=""
+    trap stop_bench_world EXIT
+    start_display "$work"
+    start_simulator "$sim" "$work"
+}
+
+stop_bench_world() {
+    [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}

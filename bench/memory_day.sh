@@ -141,17 +141,7 @@ require_tools Xvfb xdotool dbus-run-session gnome-keyring-daemon trayer pulseaud
 [ "$polls" -gt $((warm_polls + 100)) ] ||
     { echo "give more than $((warm_polls + 100)) polls" >&2; exit 2; }
 
-work=$(mktemp -d)
-sim_pid=""
-xvfb_pid=""
-cleanup() {
-    [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-start_display "$work"
-start_simulator "$sim" "$work"
+start_bench_world
 dbus-run-session -- "$0" --inner "$work" "$client" "$polls" "$port" "$ca" \
     2>"$work/inner.err" || {
     echo "the benchmark failed:" >&2

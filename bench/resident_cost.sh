@@ -138,17 +138,7 @@ minutes=${1:-5}
 use_build "${2:-$root/build}"
 require_tools Xvfb xdotool dbus-run-session gnome-keyring-daemon trayer curl jq
 
-work=$(mktemp -d)
-sim_pid=""
-xvfb_pid=""
-cleanup() {
-    [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-start_display "$work"
-start_simulator "$sim" "$work"
+start_bench_world
 dbus-run-session -- "$0" --inner "$work" "$client" "$minutes" "$port" "$ca" \
     2>"$work/inner.err" || {
     echo "the benchmark failed:" >&2

@@ -142,17 +142,7 @@ use_build "${3:-$root/build}"
 require_tools Xvfb xdotool dbus-run-session gnome-keyring-daemon pulseaudio pactl curl jq
 [ "$poll_ms" -ge 50 ] || { echo "the program polls at 50 ms at the fastest" >&2; exit 2; }
 
-work=$(mktemp -d)
-sim_pid=""
-xvfb_pid=""
-cleanup() {
-    [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-start_display "$work"
-start_simulator "$sim" "$work"
+start_bench_world
 dbus-run-session -- "$0" --inner "$work" "$client" "$calls" "$poll_ms" "$port" "$ca" \
     2>"$work/inner.err" || {
     echo "the benchmark failed:" >&2
