@@ -10,4 +10,6 @@ function(velmora_add_qtest name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
                                           ENVIRONMENT "${ARG_ENV}")
+  # Per label, so a build can ask for exactly the executables of some labels (the sanitizer run).
+  set_property(GLOBAL APPEND PROPERTY VELMORA_TESTS_${ARG_LABEL} ${name})
 endfunction()

@@ -101,15 +101,22 @@ QList<SavedAccount> Accounts::parse(const QString &text)
     return accounts;
 }
 
-QCoro::Task<QList<SavedAccount>> Accounts::all()
+QCoro::Task<std::optional<QList<SavedAccount>>> Accounts::read()
 {
     const SecureStore::Result result = co_await m_store.read(kStoreKey);
+    if (result.status == SecureStore::Status::NotFound)
+        co_return QList<SavedAccount>();
     if (!result.ok()) {
-        if (result.status != SecureStore::Status::NotFound)
-            qDebug().noquote() << "saved accounts: cannot read the keychain:" << result.error;
-        co_return {};
+        qDebug().noquote() << "saved accounts: cannot read the keychain:" << result.error;
+        co_return std::nullopt;
     }
     co_return parse(result.value);
+}
+
+QCoro::Task<QList<SavedAccount>> Accounts::all()
+{
+    const std::optional<QList<SavedAccount>> accounts = co_await read();
+    co_return accounts.value_or(QList<SavedAccount>());
 }
 
 QCoro::Task<std::optional<SavedAccount>> Accounts::byEmail(QString email)
@@ -138,7 +145,10 @@ QCoro::Task<bool> Accounts::write(QList<SavedAccount> accounts)
 
 QCoro::Task<bool> Accounts::remember(SavedAccount account)
 {
-    QList<SavedAccount> accounts = co_await all();
+    std::optional<QList<SavedAccount>> stored = co_await read();
+    if (!stored)
+        co_return false;
+    QList<SavedAccount> accounts = *stored;
     accounts.removeIf([&](const SavedAccount &a) { return sameEmail(a.email, account.email); });
     accounts.prepend(account);
     if (accounts.size() > kMaximum)
@@ -148,7 +158,10 @@ QCoro::Task<bool> Accounts::remember(SavedAccount account)
 
 QCoro::Task<bool> Accounts::forget(QString email)
 {
-    QList<SavedAccount> accounts = co_await all();
+    std::optional<QList<SavedAccount>> stored = co_await read();
+    if (!stored)
+        co_return false;
+    QList<SavedAccount> accounts = *stored;
     accounts.removeIf([&](const SavedAccount &a) { return sameEmail(a.email, email); });
     co_return co_await write(accounts);
 }
@@ -159,7 +172,10 @@ QCoro::Task<> Accounts::setAvatar(std::optional<QString> url)
     const std::optional<QString> email = user.email;
     if (!email || email->isEmpty())
         co_return;
-    QList<SavedAccount> accounts = co_await all();
+    std::optional<QList<SavedAccount>> stored = co_await read();
+    if (!stored)
+        co_return;
+    QList<SavedAccount> accounts = *stored;
     for (SavedAccount &account : accounts) {
         if (!sameEmail(account.email, *email))
             continue;

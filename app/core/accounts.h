@@ -42,7 +42,8 @@ public:
     // of it.
     QCoro::Task<QList<SavedAccount>> all();
     QCoro::Task<std::optional<SavedAccount>> byEmail(QString email);
-    // False when the store could not be written; the reason is on the debug output.
+    // False when the store could not be read or written; the reason is on the debug output. A
+    // list that could not be read is never written over.
     QCoro::Task<bool> remember(SavedAccount account);
     QCoro::Task<bool> forget(QString email);
     QCoro::Task<> setAvatar(std::optional<QString> url);
@@ -51,6 +52,8 @@ public:
     static QList<SavedAccount> parse(const QString &text);
 
 private:
+    // None when the store could not be read (nothing stored reads as an empty list).
+    QCoro::Task<std::optional<QList<SavedAccount>>> read();
     QCoro::Task<bool> write(QList<SavedAccount> accounts);
 
     SecureStore &m_store;

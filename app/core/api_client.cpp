@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "session.h"
+#include "wire.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <stdexcept>
@@ -85,15 +87,26 @@ bool ApiClient::succeeded(const Envelope &envelope)
 
 ApiClient::Envelope ApiClient::decode(int status, const QByteArray &body)
 {
+    return read(status, body).envelope;
+}
+
+ApiClient::Exchange ApiClient::read(int status, const QByteArray &body)
+{
+    Exchange result;
+    result.status = status;
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);
     if (!decoder.hasError()) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError && document.isObject())
-            return document.object();
+        if (error.error == QJsonParseError::NoError && document.isObject()) {
+            result.envelope = document.object();
+            result.fromServer = true;
+            return result;
+        }
     }
-    return failure(QStringLiteral("Răspuns invalid de la server (%1).").arg(status));
+    result.envelope = failure(QStringLiteral("Răspuns invalid de la server (%1).").arg(status));
+    return result;
 }
 
 QCoro::Task<QNetworkRequest> ApiClient::authorisedRequest(QUrl url)
@@ -133,11 +146,23 @@ QCoro::Task<ApiClient::Envelope> ApiClient::postJson(QString route, QByteArray o
 QCoro::Task<ApiClient::Answer> ApiClient::attempt(QNetworkRequest request, QByteArray verb,
                                                   QByteArray body)
 {
-    QNetworkReply *reply = verb == "GET" ? m_network->get(request) : m_network->post(request, body);
-    // The awaited object must stay alive until the wait resumes: a queued resume whose sender
-    // was deleted first is dropped, and the wait would never end.
-    const auto finished = co_await qCoro(reply, &QNetworkReply::finished, m_timeout);
+    // A POST reaches the wire once: what follows a lost answer is this client's own rule.
+    QNetworkReply *reply =
+        verb == "GET" ? m_network->get(request) : postOnce(*m_network, request, body);
+    // The wait is on an object of its own, fed by the reply's end and by its deletion: a client
+    // destroyed mid-request deletes its replies, and a wait on the reply itself would never end.
+    const QPointer<QNetworkReply> guarded(reply);
+    auto *ended = new FlightSignal;
+    connect(reply, &QNetworkReply::finished, ended, &FlightSignal::landed);
+    connect(reply, &QObject::destroyed, ended, &FlightSignal::landed);
+    const auto finished = co_await qCoro(ended, &FlightSignal::landed, m_timeout);
+    ended->deleteLater();
     Answer answer;
+    if (!guarded) {
+        answer.outcome = Answer::Outcome::Failed;
+        co_return answer;
+    }
+    reply->disconnect(ended);
     if (!finished) {
         // Abandoned: a late answer is ignored and the reply cleans itself up when it ends.
         connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
@@ -146,8 +171,10 @@ QCoro::Task<ApiClient::Answer> ApiClient::attempt(QNetworkRequest request, QByte
     }
     reply->deleteLater();
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (answer.status <= 0) {
+    // Headers followed by a cut-off body are no answer either.
+    if (answer.status <= 0 || endedWithoutAnswer(*reply)) {
         answer.outcome = Answer::Outcome::Failed;
+        answer.status = 0;
         co_return answer;
     }
     answer.outcome = Answer::Outcome::Answered;
@@ -155,13 +182,31 @@ QCoro::Task<ApiClient::Answer> ApiClient::attempt(QNetworkRequest request, QByte
     co_return answer;
 }
 
+bool ApiClient::isRefusal(const Exchange &exchange)
+{
+    if (exchange.status == 400 || exchange.status == 401)
+        return true;
+    return exchange.status >= 200 && exchange.status < 300 && exchange.fromServer &&
+           !succeeded(exchange.envelope);
+}
+
 QCoro::Task<ApiClient::Envelope> ApiClient::send(RequestBuilder build, QByteArray verb,
                                                  QByteArray body, bool retryAuth)
 {
+    const Exchange result = co_await exchange(build, verb, body, retryAuth);
+    co_return result.envelope;
+}
+
+QCoro::Task<ApiClient::Exchange> ApiClient::exchange(RequestBuilder build, QByteArray verb,
+                                                     QByteArray body, bool retryAuth)
+{
     const auto noAnswer = [](const Answer &answer) {
-        return answer.outcome == Answer::Outcome::TimedOut
-                   ? failure(QStringLiteral("Serverul nu răspunde. Verifică internetul."), true)
-                   : failure(QStringLiteral("Nu s-a putut conecta la server."), true);
+        Exchange result;
+        result.envelope =
+            answer.outcome == Answer::Outcome::TimedOut
+                ? failure(QStringLiteral("Serverul nu răspunde. Verifică internetul."), true)
+                : failure(QStringLiteral("Nu s-a putut conecta la server."), true);
+        return result;
     };
     try {
         QNetworkRequest request = co_await build();
@@ -170,10 +215,18 @@ QCoro::Task<ApiClient::Envelope> ApiClient::send(RequestBuilder build, QByteArra
             co_return noAnswer(answer);
         if (answer.status == 401 && retryAuth) {
             // Plain statements around each wait: g++ 12 mishandles co_await inside || and ?:.
-            bool renewed = co_await refresh();
-            if (!renewed)
-                renewed = co_await silentRelogin();
-            if (renewed) {
+            Renewal renewal = co_await refresh();
+            if (renewal != Renewal::Renewed) {
+                const Renewal relogin = co_await silentRelogin();
+                if (relogin == Renewal::Renewed || relogin == Renewal::Unavailable)
+                    renewal = relogin;
+            }
+            if (renewal == Renewal::Unavailable) {
+                // The server could not judge the session: keep it, and say why nothing happened.
+                Answer lost;
+                co_return noAnswer(lost);
+            }
+            if (renewal == Renewal::Renewed) {
                 // Built again, so the repeat carries the newest token.
                 request = co_await build();
                 answer = co_await attempt(request, verb, body);
@@ -182,30 +235,33 @@ QCoro::Task<ApiClient::Envelope> ApiClient::send(RequestBuilder build, QByteArra
             }
             if (answer.status == 401) {
                 co_await forceLogin();
-                Envelope expired = failure(QStringLiteral("Sesiune expirată"));
-                expired.insert(QStringLiteral("auth"), false);
+                Exchange expired;
+                expired.envelope = failure(QStringLiteral("Sesiune expirată"));
+                expired.envelope.insert(QStringLiteral("auth"), false);
+                expired.status = answer.status;
                 co_return expired;
             }
         }
-        co_return decode(answer.status, answer.body);
+        co_return read(answer.status, answer.body);
     } catch (const std::exception &error) {
         qDebug().noquote() << "api: request failed:" << error.what();
     }
-    co_return failure(QStringLiteral("Nu s-a putut conecta la server."), true);
+    Answer lost;
+    co_return noAnswer(lost);
 }
 
-QCoro::Task<bool> ApiClient::refresh()
+QCoro::Task<ApiClient::Renewal> ApiClient::refresh()
 {
     const auto start = [this] { return doRefresh(); };
     co_return co_await m_pendingRefresh.run(start);
 }
 
-QCoro::Task<bool> ApiClient::doRefresh()
+QCoro::Task<ApiClient::Renewal> ApiClient::doRefresh()
 {
     try {
         const std::optional<QString> refreshToken = co_await m_session.refreshToken();
         if (!refreshToken || refreshToken->isEmpty())
-            co_return false;
+            co_return Renewal::Refused;
         const QString device = co_await m_session.deviceId();
         QNetworkRequest request(uri(QStringLiteral("auth/refresh")));
         request.setRawHeader("Content-Type", "application/json");
@@ -216,38 +272,44 @@ QCoro::Task<bool> ApiClient::doRefresh()
         const QByteArray verb = QByteArrayLiteral("POST");
         const Answer answer = co_await attempt(request, verb, body);
         if (answer.outcome != Answer::Outcome::Answered)
-            co_return false;
-        const Envelope envelope = decode(answer.status, answer.body);
-        const QJsonValue data = envelope.value(kData);
-        if (!succeeded(envelope) || !data.isObject())
-            co_return false;
-        const QJsonValue token = data[QStringLiteral("token")];
-        const QJsonValue refreshed = data[QStringLiteral("refresh_token")];
-        if (!token.isString() || !refreshed.isString())
-            co_return false;
-        co_await m_session.saveTokens(token.toString(), refreshed.toString());
-        co_return true;
+            co_return Renewal::Unavailable;
+        const Exchange result = read(answer.status, answer.body);
+        const QJsonValue data = result.envelope.value(kData);
+        if (succeeded(result.envelope) && data.isObject()) {
+            const QJsonValue token = data[QStringLiteral("token")];
+            const QJsonValue refreshed = data[QStringLiteral("refresh_token")];
+            if (token.isString() && refreshed.isString()) {
+                co_await m_session.saveTokens(token.toString(), refreshed.toString());
+                co_return Renewal::Renewed;
+            }
+        }
+        co_return isRefusal(result) ? Renewal::Refused : Renewal::Unavailable;
     } catch (const std::exception &error) {
         qDebug().noquote() << "api: token refresh failed:" << error.what();
     }
-    co_return false;
+    co_return Renewal::Unavailable;
 }
 
-QCoro::Task<bool> ApiClient::silentRelogin()
+QCoro::Task<ApiClient::Renewal> ApiClient::silentRelogin()
 {
     const auto start = [this] { return doSilentRelogin(); };
     co_return co_await m_pendingRelogin.run(start);
 }
 
-QCoro::Task<bool> ApiClient::doSilentRelogin()
+QCoro::Task<ApiClient::Renewal> ApiClient::doSilentRelogin()
 {
-    const SessionUser user = co_await m_session.user();
-    const QString email = user.email.value_or(QString());
-    const std::optional<SavedAccount> account = co_await m_accounts.byEmail(email);
-    if (!account)
-        co_return false;
-    const std::optional<QString> refused = co_await signIn(account->email, account->password, true);
-    co_return !refused.has_value();
+    try {
+        const SessionUser user = co_await m_session.user();
+        const QString email = user.email.value_or(QString());
+        const std::optional<SavedAccount> account = co_await m_accounts.byEmail(email);
+        if (!account)
+            co_return Renewal::Refused;
+        const SignIn result = co_await signIn(account->email, account->password, true);
+        co_return result.outcome;
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "api: silent sign-in failed:" << error.what();
+    }
+    co_return Renewal::Unavailable;
 }
 
 QCoro::Task<> ApiClient::forceLogin()
@@ -265,23 +327,28 @@ QCoro::Task<> ApiClient::forceLogin()
 QCoro::Task<std::optional<QString>> ApiClient::login(QString email, QString password, bool remember)
 {
     try {
-        co_return co_await signIn(email, password, remember);
+        const SignIn result = co_await signIn(email, password, remember);
+        if (result.outcome == Renewal::Renewed)
+            co_return std::nullopt;
+        co_return result.message;
     } catch (const MalformedAnswer &error) {
         qDebug().noquote() << "api: sign-in answer unusable:" << error.what();
     }
     co_return QStringLiteral("Răspuns invalid de la server.");
 }
 
-QCoro::Task<std::optional<QString>> ApiClient::signIn(QString email, QString password,
-                                                      bool remember)
+QCoro::Task<ApiClient::SignIn> ApiClient::signIn(QString email, QString password, bool remember)
 {
     const QString device = co_await m_session.deviceId();
     const OrderedJson body = {{QStringLiteral("email"), email},
                               {QStringLiteral("password"), password},
                               {QStringLiteral("device_id"), device},
                               {QStringLiteral("platform"), QStringLiteral("android")}};
-    const QString route = QStringLiteral("auth/login");
-    const Envelope envelope = co_await post(route, body, false);
+    const QUrl url = uri(QStringLiteral("auth/login"));
+    const RequestBuilder build = [this, url] { return authorisedRequest(url); };
+    const QByteArray verb = QByteArrayLiteral("POST");
+    const Exchange answer = co_await exchange(build, verb, orderedObjectText(body), false);
+    const Envelope &envelope = answer.envelope;
     const QJsonValue data = envelope.value(kData);
     if (succeeded(envelope) && data.isObject()) {
         const QJsonValue user = data[QStringLiteral("user")];
@@ -306,16 +373,22 @@ QCoro::Task<std::optional<QString>> ApiClient::signIn(QString email, QString pas
                 account.avatarUrl = avatar.toString();
             co_await m_accounts.remember(account);
         }
-        co_return std::nullopt;
-    }
-    if (envelope.value(kOffline) != QJsonValue(true)) {
-        // The saved password is the one just refused: it is of no use any more.
-        const std::optional<SavedAccount> saved = co_await m_accounts.byEmail(email);
-        if (saved && saved->password == password)
-            co_await m_accounts.forget(email);
+        co_return SignIn{Renewal::Renewed, QString()};
     }
     const QJsonValue message = envelope.value(kMessage);
-    co_return message.isString() ? message.toString() : QStringLiteral("Autentificarea a eșuat.");
+    SignIn result;
+    result.message =
+        message.isString() ? message.toString() : QStringLiteral("Autentificarea a eșuat.");
+    // A gateway error, a portal's page, a rate limit or no answer at all says nothing about the
+    // password: only a real refusal costs the saved account.
+    if (!isRefusal(answer))
+        co_return result;
+    result.outcome = Renewal::Refused;
+    // The saved password is the one just refused: it is of no use any more.
+    const std::optional<SavedAccount> saved = co_await m_accounts.byEmail(email);
+    if (saved && saved->password == password)
+        co_await m_accounts.forget(email);
+    co_return result;
 }
 
 } // namespace velmora

@@ -78,18 +78,43 @@ private:
         int status = 0;
         QByteArray body;
     };
+    // An envelope together with what produced it.
+    struct Exchange
+    {
+        Envelope envelope;
+        int status = 0;          // 0 when no whole answer arrived
+        bool fromServer = false; // the envelope is the server's own JSON object
+    };
+    // How a recovery from an expired token ended. Only a refusal by the server ends the session;
+    // a server that cannot be reached, or answers with something else, leaves it as it is.
+    enum class Renewal
+    {
+        Renewed,
+        Refused,
+        Unavailable
+    };
+    struct SignIn
+    {
+        Renewal outcome = Renewal::Unavailable;
+        QString message; // for anything but Renewed
+    };
     using RequestBuilder = std::function<QCoro::Task<QNetworkRequest>()>;
 
     QCoro::Task<Envelope> send(RequestBuilder build, QByteArray verb, QByteArray body,
                                bool retryAuth);
+    QCoro::Task<Exchange> exchange(RequestBuilder build, QByteArray verb, QByteArray body,
+                                   bool retryAuth);
     QCoro::Task<Answer> attempt(QNetworkRequest request, QByteArray verb, QByteArray body);
     QCoro::Task<QNetworkRequest> authorisedRequest(QUrl url);
-    QCoro::Task<std::optional<QString>> signIn(QString email, QString password, bool remember);
-    QCoro::Task<bool> refresh();
-    QCoro::Task<bool> doRefresh();
-    QCoro::Task<bool> silentRelogin();
-    QCoro::Task<bool> doSilentRelogin();
+    QCoro::Task<SignIn> signIn(QString email, QString password, bool remember);
+    QCoro::Task<Renewal> refresh();
+    QCoro::Task<Renewal> doRefresh();
+    QCoro::Task<Renewal> silentRelogin();
+    QCoro::Task<Renewal> doSilentRelogin();
     QCoro::Task<> forceLogin();
+    static Exchange read(int status, const QByteArray &body);
+    // The server turned the credentials down, as opposed to failing to judge them.
+    static bool isRefusal(const Exchange &exchange);
 
     QString m_host;
     Session &m_session;
@@ -97,8 +122,8 @@ private:
     QNetworkAccessManager *m_network;
     LoginRedirect *m_loginRedirect = nullptr;
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
-    SingleFlight<bool> m_pendingRefresh;
-    SingleFlight<bool> m_pendingRelogin;
+    SingleFlight<Renewal> m_pendingRefresh;
+    SingleFlight<Renewal> m_pendingRelogin;
     bool m_forcing = false;
 };
 

@@ -27,10 +27,23 @@ QString valueOf(const QStringList &arguments, QLatin1String prefix)
 AppConfig AppConfig::fromArguments(const QStringList &arguments)
 {
     AppConfig config;
-    config.platformHost = valueOf(arguments, QLatin1String("--platform-host="));
+    const QLatin1String hostSwitch("--platform-host=");
+    const QLatin1String authoritySwitch("--dev-ca=");
+#ifdef VELMORA_DEVELOPMENT
+    config.platformHost = valueOf(arguments, hostSwitch);
+    config.developmentCaFile = valueOf(arguments, authoritySwitch);
+#else
+    // Any local process that can start the program could otherwise point it at another server
+    // with an authority it trusts.
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(hostSwitch) || argument.startsWith(authoritySwitch)) {
+            qWarning() << "--platform-host= and --dev-ca= are ignored in this build";
+            break;
+        }
+    }
+#endif
     if (config.platformHost.isEmpty())
         config.platformHost = QStringLiteral(VELMORA_DEFAULT_PLATFORM_HOST);
-    config.developmentCaFile = valueOf(arguments, QLatin1String("--dev-ca="));
     bool valid = false;
     const int pollMs = valueOf(arguments, QLatin1String("--call-poll-ms=")).toInt(&valid);
     if (valid && pollMs >= 50)

@@ -8,7 +8,8 @@ namespace velmora {
 // The platform host is the program's one setting. Developers point the client at the simulator
 // with --platform-host=127.0.0.1:PORT and make it trust the simulator's authority with
 // --dev-ca=FILE; without them the client talks to the compiled-in host and trusts only the
-// system's certificate authorities.
+// system's certificate authorities. Only builds configured with VELMORA_DEVELOPMENT read those
+// two switches; the others ignore them.
 struct AppConfig
 {
     QString platformHost; // host, or host:port

@@ -9,7 +9,9 @@ QByteArray jsonText(const QJsonValue &value)
 {
     // QJsonDocument only writes arrays and objects: wrap the value and cut the brackets off.
     const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
+    // Qt's reader drops a U+FEFF that opens a text, taking it for a byte-order mark: written as
+    // an escape it survives every reader, so a saved password or name reads back unchanged.
+    return wrapped.mid(1, wrapped.size() - 2).replace("\xEF\xBB\xBF", "\\ufeff");
 }
 
 QByteArray orderedObjectText(const OrderedJson &object)

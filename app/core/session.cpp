@@ -17,6 +17,8 @@ const QString kUserName = QStringLiteral("user_name");
 const QString kUserRole = QStringLiteral("user_role");
 const QString kUserEmail = QStringLiteral("user_email");
 const QString kDeviceId = QStringLiteral("device_id");
+// Set while the keychain may still hold the tokens of a session that was signed out.
+const QString kClearPending = QStringLiteral("session_clear_pending");
 
 constexpr int kDeviceIdBytes = 16;
 constexpr int kShortestKeptDeviceId = 16;
@@ -52,6 +54,12 @@ QCoro::Task<> Session::ensureLoaded()
 QCoro::Task<Session::Tokens> Session::load()
 {
     Tokens loaded;
+    if (m_preferences.boolean(kClearPending).value_or(false)) {
+        // A sign-out left tokens behind: finish it, and start signed out either way.
+        if (co_await removeStoredTokens())
+            m_preferences.remove(kClearPending);
+        co_return loaded;
+    }
     for (const QString &key : {kAuthToken, kRefreshToken}) {
         const SecureStore::Result result = co_await m_secureStore.read(key);
         if (result.ok()) {
@@ -75,6 +83,20 @@ QCoro::Task<> Session::store(QString key, std::optional<QString> value)
         result = co_await m_secureStore.remove(key);
     if (!result.ok())
         keychainUnavailable(result.error);
+}
+
+QCoro::Task<bool> Session::removeStoredTokens()
+{
+    bool removed = true;
+    for (const QString &key : {kAuthToken, kRefreshToken}) {
+        const SecureStore::Result result = co_await m_secureStore.remove(key);
+        if (!result.ok()) {
+            qDebug().noquote() << "session: cannot remove a token from the keychain:"
+                               << result.error;
+            removed = false;
+        }
+    }
+    co_return removed;
 }
 
 QCoro::Task<std::optional<QString>> Session::token()
@@ -135,6 +157,9 @@ QCoro::Task<> Session::saveTokens(QString token, QString refreshToken)
     const std::optional<QString> refresh = refreshToken;
     co_await store(kAuthToken, access);
     co_await store(kRefreshToken, refresh);
+    // Both were written over: what the keychain holds is this session's again.
+    if (!m_memoryOnly)
+        m_preferences.remove(kClearPending);
 }
 
 QCoro::Task<> Session::saveUser(QString email, qint64 id, QString name, QString role)
@@ -146,15 +171,19 @@ QCoro::Task<> Session::saveUser(QString email, qint64 id, QString name, QString 
     co_return;
 }
 
-QCoro::Task<> Session::clear()
+QCoro::Task<bool> Session::clear()
 {
     co_await ensureLoaded();
     m_tokens = {};
-    const std::optional<QString> none;
-    co_await store(kAuthToken, none);
-    co_await store(kRefreshToken, none);
+    // Even in memory-only mode: the keychain may still hold the tokens of an earlier run.
+    const bool removed = co_await removeStoredTokens();
+    if (removed)
+        m_preferences.remove(kClearPending);
+    else
+        m_preferences.setBoolean(kClearPending, true);
     for (const QString &key : {kUserId, kUserName, kUserRole, kUserEmail})
         m_preferences.remove(key);
+    co_return removed;
 }
 
 } // namespace velmora

@@ -23,7 +23,9 @@ struct SessionUser
 // The signed-in state of this installation's one user. The two tokens are secrets and live in
 // the secure store; identity and the device identifier live in the preferences. Tokens are read
 // from the keychain once and then served from memory, so a request never waits on it twice.
-// Without a reachable keychain the session lives in memory for this run only.
+// Without a reachable keychain the session lives in memory for this run only. A sign-out that
+// could not clear the keychain is remembered in the preferences and finished at a later start
+// before the keychain's tokens are trusted again.
 class Session
 {
 public:
@@ -38,7 +40,9 @@ public:
 
     QCoro::Task<> saveTokens(QString token, QString refreshToken);
     QCoro::Task<> saveUser(QString email, qint64 id, QString name, QString role);
-    QCoro::Task<> clear();
+    // False when the keychain could not be cleared: the stored tokens stay until a later start
+    // removes them, and until then nothing the keychain holds is trusted.
+    QCoro::Task<bool> clear();
 
     static QString newDeviceId();
 
@@ -52,6 +56,8 @@ private:
     QCoro::Task<> ensureLoaded();
     QCoro::Task<Tokens> load();
     QCoro::Task<> store(QString key, std::optional<QString> value);
+    // Removes both tokens from the keychain; false when it could not.
+    QCoro::Task<bool> removeStoredTokens();
     void keychainUnavailable(const QString &why);
 
     Preferences &m_preferences;

@@ -1,10 +1,10 @@
 #include "avatar_cache.h"
 
+#include "core/avatar_loader.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 namespace velmora {
 
@@ -17,32 +17,26 @@ QString keyOf(const QString &url, int width)
 
 } // namespace
 
-AvatarCache::AvatarCache(QNetworkAccessManager *network, QObject *parent)
+AvatarCache::AvatarCache(AvatarLoader *loader, QObject *parent)
     : QObject(parent)
-    , m_network(network)
+    , m_loader(loader)
 {
     // Cost in kilobytes: about 16 MB of decoded pictures.
     m_images.setMaxCost(16 * 1024);
 }
 
-AvatarCache::~AvatarCache()
-{
-    for (const QPointer<QNetworkReply> &reply : std::as_const(m_pending)) {
-        if (reply) {
-            reply->disconnect(this);
-            reply->abort();
-            reply->deleteLater();
-        }
-    }
-    if (m_ownsNetwork)
-        delete m_network;
-}
+AvatarCache::~AvatarCache() = default;
 
 AvatarCache &AvatarCache::global()
 {
-    // Owned by the application object, so its network access goes before Qt does.
+    // Owned by the application object, so its own loader (if it made one) goes before Qt does.
     static AvatarCache *cache = new AvatarCache(nullptr, QCoreApplication::instance());
     return *cache;
+}
+
+void AvatarCache::setLoader(AvatarLoader *loader)
+{
+    m_loader = loader;
 }
 
 bool AvatarCache::isFetchable(const QString &url)
@@ -70,28 +64,25 @@ void AvatarCache::request(const QString &url, int width)
     const QString key = keyOf(url, width);
     if (m_images.contains(key) || m_pending.contains(key))
         return;
-    if (!m_network) {
-        m_network = new QNetworkAccessManager;
-        m_ownsNetwork = true;
-    }
-    QNetworkRequest request{QUrl(url)};
-    QNetworkReply *reply = m_network->get(request);
-    m_pending.insert(key, reply);
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, url, width] { finish(reply, url, width); });
+    if (!m_loader)
+        m_loader = new AvatarLoader(this);
+    m_pending.insert(key);
+    fetch(url, width);
 }
 
-void AvatarCache::finish(QNetworkReply *reply, const QString &url, int width)
+QCoro::Task<> AvatarCache::fetch(QString url, int width)
 {
+    const QPointer<AvatarCache> alive(this);
+    const QUrl address(url);
+    const AvatarDownload download = co_await m_loader->load(address);
+    if (!alive)
+        co_return;
     m_pending.remove(keyOf(url, width));
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError ||
-        (status != 0 && (status < 200 || status > 299))) {
+    if (!download.loaded()) {
         emit failed(url, width);
-        return;
+        co_return;
     }
-    QByteArray bytes = reply->readAll();
+    QByteArray bytes = download.bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
@@ -103,7 +94,7 @@ void AvatarCache::finish(QNetworkReply *reply, const QString &url, int width)
     const QImage image = reader.read();
     if (image.isNull()) {
         emit failed(url, width);
-        return;
+        co_return;
     }
     insert(url, width, image);
 }

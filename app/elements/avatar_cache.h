@@ -1,29 +1,35 @@
 #pragma once
 
 #include <QCache>
-#include <QHash>
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace velmora {
 
+class AvatarLoader;
+
 // The pictures of avatars, shared by every avatar of the process and keyed by address and decode
 // width: a picture is fetched once, decoded at the width it is shown at, and kept while there is
-// room (a few megabytes). Failures are not kept, so the next avatar tries again.
+// room (a few megabytes). Failures (including a download cut by the loader's bounds) are not
+// kept, so the next avatar tries again.
 class AvatarCache : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit AvatarCache(QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
+    // Downloads through `loader`; without one, the cache makes a loader of its own when it first
+    // needs one (programs and tests without a composition root).
+    explicit AvatarCache(AvatarLoader *loader = nullptr, QObject *parent = nullptr);
     ~AvatarCache() override;
 
     static AvatarCache &global();
+
+    // The composition root hands in the loader it owns.
+    void setLoader(AvatarLoader *loader);
 
     // Only addresses that begin with the four letters "http" (as written) are ever fetched.
     static bool isFetchable(const QString &url);
@@ -39,12 +45,11 @@ signals:
     void failed(const QString &url, int width);
 
 private:
-    void finish(QNetworkReply *reply, const QString &url, int width);
+    QCoro::Task<> fetch(QString url, int width);
 
-    QPointer<QNetworkAccessManager> m_network;
-    bool m_ownsNetwork = false;
+    QPointer<AvatarLoader> m_loader;
     mutable QCache<QString, QImage> m_images;
-    QHash<QString, QPointer<QNetworkReply>> m_pending;
+    QSet<QString> m_pending;
 };
 
 } // namespace velmora

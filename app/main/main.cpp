@@ -2,8 +2,10 @@
 
 #include "core/accounts.h"
 #include "core/api_client.h"
+#include "core/avatar_loader.h"
 #include "core/session.h"
 #include "core/startup.h"
+#include "elements/avatar_cache.h"
 #include "kit/navigator_key.h"
 #include "kit/screen_stack.h"
 #include "platform/url_launcher.h"
@@ -35,10 +37,13 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
     , m_session(std::make_unique<Session>(*services.preferences, *services.secureStore))
     , m_accounts(std::make_unique<Accounts>(*services.secureStore, *m_session))
     , m_api(std::make_unique<ApiClient>(m_config.platformHost, *m_session, *m_accounts))
+    , m_avatarLoader(std::make_unique<AvatarLoader>())
     , m_webViewEnv(std::make_unique<WebViewEnv>(*services.knownFolders, m_config.developmentCaFile))
     , m_webSso(std::make_unique<WebSso>(*m_api))
 {
     m_api->setLoginRedirect(this);
+    // Every avatar of the process goes through the one shared cache.
+    AvatarCache::global().setLoader(m_avatarLoader.get());
     m_callScreens = std::make_unique<StackCallScreens>(
         m_navigator, [this](qint64 sessionId, std::function<void()> closed) {
             return openArenaRoom(sessionId, std::move(closed));
@@ -154,9 +159,9 @@ QWidget *Application::makeRootScreen()
             if (QWebEngineProfile *profile = m_webViewEnv->profile())
                 profile->cookieStore()->deleteAllCookies();
         },
-        [this] {
+        [this](const QString &notice) {
             m_calls->endSession();
-            m_navigator.replaceAll(makeLoginScreen({}));
+            m_navigator.replaceAll(makeLoginScreen(notice));
         },
         [](QWidget *) {},
         nullptr,

@@ -19,6 +19,7 @@ namespace velmora {
 
 class Accounts;
 class ArenaCallService;
+class AvatarLoader;
 class DesktopCallService;
 class StackCallScreens;
 class WebSso;
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<Session> m_session;
     std::unique_ptr<Accounts> m_accounts;
     std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<AvatarLoader> m_avatarLoader;
     std::unique_ptr<WebViewEnv> m_webViewEnv;
     std::unique_ptr<WebSso> m_webSso;
     std::unique_ptr<StackCallScreens> m_callScreens;

@@ -435,6 +435,8 @@ QCoro::Task<> LoginScreen::forget(SavedAccount account)
     if (!confirmed || !alive)
         co_return;
     co_await m_services.accounts.forget(account.email);
+    if (!alive)
+        co_return;
     const QList<SavedAccount> accounts = co_await m_services.accounts.all();
     if (!alive)
         co_return;

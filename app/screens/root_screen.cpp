@@ -282,11 +282,15 @@ QCoro::Task<> RootScreen::logout()
     const OrderedJson body{{QStringLiteral("device_id"), QJsonValue(deviceId)}};
     // Best effort: offline or refused, the local sign-out still happens.
     co_await services.api.post(route, body, false);
-    co_await services.session.clear();
+    const bool cleared = co_await services.session.clear();
     if (services.deleteCookies)
         services.deleteCookies();
+    const QString notice =
+        cleared ? QString()
+                : QStringLiteral("Ai ieșit din cont, dar datele de intrare nu au putut fi șterse "
+                                 "din portchei. Le ștergem la următoarea pornire.");
     if (alive && services.showLogin)
-        services.showLogin();
+        services.showLogin(notice);
 }
 
 } // namespace velmora

@@ -67,7 +67,8 @@ public:
         // Deletes every cookie of the browser profile; failures are ignored.
         std::function<void()> deleteCookies;
         // Replaces the whole stack with the login screen.
-        std::function<void()> showLogin;
+        // The notice is empty unless the sign-out has something to tell.
+        std::function<void(const QString &notice)> showLogin;
         // The update check, run with the screen as context.
         std::function<void(QWidget *)> checkForUpdate;
         // The process-wide intro flag unless a test hands in its own.

@@ -2,6 +2,7 @@
 
 #include "call_screens.h"
 #include "core/bounded.h"
+#include "core/wire.h"
 #include "platform/app_version.h"
 #include "platform/desktop_notifier.h"
 #include "platform/preferences.h"
@@ -226,7 +227,8 @@ QCoro::Task<> ArenaCallService::report(QString callId, QString secret, QString s
         formField(QStringLiteral("secret"), secret) + '&' +
         formField(QStringLiteral("status"), status) + '&' +
         formField(QStringLiteral("info"), QString::fromUtf8(orderedObjectText(info)));
-    QNetworkReply *reply = m_network->post(request, body);
+    // Reported once: a reply lost on the way is not sent again behind the caller's back.
+    QNetworkReply *reply = postOnce(*m_network, request, body);
     const auto finished = co_await qCoro(reply, &QNetworkReply::finished, m_reportTimeout);
     if (!finished) {
         // Abandoned: the reply cleans itself up whenever it ends.

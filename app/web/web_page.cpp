@@ -4,6 +4,15 @@ namespace velmora {
 
 namespace {
 
+// What a frame may load without asking: web pages and the browser's own content.
+bool isFrameContent(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("about") || scheme == QLatin1String("data") ||
+           scheme == QLatin1String("blob");
+}
+
 // Stands in for a new window just long enough to learn where it was going.
 class PopupCatcher final : public QWebEnginePage
 {
@@ -40,9 +49,11 @@ WebPage::WebPage(QWebEngineProfile *profile, Router router, QObject *parent)
 
 bool WebPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
 {
-    // Frames inside a page load what the page embeds; only the page itself is routed.
-    if (!isMainFrame)
-        return url.scheme() != QLatin1String("file");
+    // Frames inside a page load what the page embeds, even from other hosts. Any other scheme
+    // would go straight to the system (a foreign frame's "ms-msdt:" link), so it is asked about
+    // as if the page itself had wanted it.
+    if (!isMainFrame && isFrameContent(url))
+        return true;
     return m_router ? m_router(url) : false;
 }
 

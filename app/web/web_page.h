@@ -8,7 +8,8 @@
 namespace velmora {
 
 // A page that asks its owner about every main-frame navigation and never opens windows of its
-// own: a link that wants a new window is asked about like any other navigation.
+// own: a link that wants a new window is asked about like any other navigation. Frames load web
+// content freely; their other navigations are asked about like the page's own.
 class WebPage : public QWebEnginePage
 {
     Q_OBJECT

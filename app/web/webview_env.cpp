@@ -5,10 +5,15 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslError>
 #include <QWebEngineCertificateError>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace velmora {
 
@@ -33,23 +38,53 @@ QCoro::Task<> WebViewEnv::init()
 {
     if (!m_storagePath.isEmpty())
         co_return;
-    // Best effort: without the folder the pages still open, in the engine's default profile.
+    // Best effort: without the folder the pages still open, signed in for as long as the
+    // temporary folder lasts.
     try {
         const QString support = m_folders.applicationSupport();
-        if (support.isEmpty()) {
-            qDebug() << "browser: no application support folder, pages use the default profile";
+        const QString path =
+            support.isEmpty() ? QString() : QDir(support).filePath(QStringLiteral("WebView2"));
+        if (!path.isEmpty() && QDir().mkpath(path)) {
+            m_storagePath = path;
             co_return;
         }
-        const QString path = QDir(support).filePath(QStringLiteral("WebView2"));
-        if (!QDir().mkpath(path)) {
-            qDebug().noquote() << "browser: cannot create" << path
-                               << "- pages use the default profile";
-            co_return;
-        }
-        m_storagePath = path;
+        const QString missing = path.isEmpty() ? QStringLiteral("no application support folder")
+                                               : QStringLiteral("cannot create ") + path;
+        m_storagePath = temporaryStorage();
+        if (m_storagePath.isEmpty())
+            qWarning().noquote() << "browser:" << missing
+                                 << "nor a temporary folder; cookies last until the program ends";
+        else
+            qWarning().noquote() << "browser:" << missing << "- the browser's data is in"
+                                 << m_storagePath;
     } catch (...) {
-        qDebug() << "browser: environment not prepared, pages use the default profile";
+        qWarning() << "browser: environment not prepared, pages use the default profile";
     }
+}
+
+QString WebViewEnv::temporaryStorage() const
+{
+    const QString temporary = m_folders.temporary();
+    if (temporary.isEmpty())
+        return {};
+    QString name = QStringLiteral("velmora-browser");
+#ifdef Q_OS_UNIX
+    // The temporary folder is shared by every user: the name is this user's, and a folder of
+    // that name that someone else made (or a link planted there) is never used.
+    const uint user = ::getuid();
+    name += QLatin1Char('-') + QString::number(user);
+#endif
+    const QString path = QDir(temporary).filePath(name);
+    QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir())
+        return {};
+#ifdef Q_OS_UNIX
+    if (info.ownerId() != user ||
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return {};
+#endif
+    return path;
 }
 
 QWebEngineProfile *WebViewEnv::profile()

@@ -15,7 +15,8 @@ namespace velmora {
 class KnownFolders;
 
 // The one browser profile shared by every embedded page, kept in the application support
-// folder so cookies and storage survive views and runs. The profile itself is made on first use:
+// folder so cookies and storage survive views and runs; when that folder cannot be made, in a
+// folder of this user's under the temporary folder. The profile itself is made on first use:
 // creating it starts the browser engine, which must stay off the path to the first frame.
 class WebViewEnv final : public BrowserEnvironment
 {
@@ -29,7 +30,8 @@ public:
     QCoro::Task<> init() override;
 
     QString storagePath() const { return m_storagePath; }
-    // The shared profile, or the engine's default profile when the shared one cannot be made.
+    // The shared profile, or the engine's default (off the record) profile when no folder for
+    // it could be made.
     QWebEngineProfile *profile();
 
     // Pages never accept a certificate error, with one exception for development: a chain that
@@ -37,6 +39,9 @@ public:
     bool acceptsCertificate(const QWebEngineCertificateError &error) const;
 
 private:
+    // This user's folder under the temporary folder; empty when it cannot be made or is not ours.
+    QString temporaryStorage() const;
+
     KnownFolders &m_folders;
     QString m_storagePath;
     QList<QSslCertificate> m_developmentAuthority;

@@ -2,6 +2,7 @@
 #include "sink_recorder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -115,6 +116,8 @@ private:
     void startClient(const QStringList &extraArguments = {});
     bool signIn(bool *typedOnce = nullptr);
     bool quitFromTheTray();
+    QString storedSecret(const QString &key);
+    void checkNothingLeaks(const QStringList &secrets);
     QProcess *startChild(const QString &program, const QStringList &arguments,
                          const QProcessEnvironment &environment,
                          QProcess::ProcessChannelMode mode = QProcess::SeparateChannels);
@@ -148,6 +151,7 @@ private:
 
     QElapsedTimer m_clock;
     QByteArray m_partial;
+    QByteArray m_output; // everything the program wrote, as it wrote it
     QList<LogLine> m_lines;
     // Where the next step starts looking, so that the steps are seen in order.
     qsizetype m_mark = 0;
@@ -158,7 +162,8 @@ void SignedInJourneyTest::initTestCase()
 {
     QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"),
              "needs an X display (./dev test runs every test under Xvfb)");
-    for (const char *tool : {"xdotool", "dbus-daemon", "dbus-send", "gnome-keyring-daemon"}) {
+    for (const char *tool :
+         {"xdotool", "dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool"}) {
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
                  qPrintable(QStringLiteral("%1 is missing (./dev test installs it)").arg(tool)));
     }
@@ -190,6 +195,7 @@ void SignedInJourneyTest::cleanup()
     m_sim.reset();
     m_lines.clear();
     m_partial.clear();
+    m_output.clear();
     m_mark = 0;
     m_dir.reset();
 }
@@ -235,6 +241,13 @@ void SignedInJourneyTest::signInOpenTheQuizComeBackAndSignOut()
              "the quiz page was asked for without the site's session cookie");
     // Without a live site session the simulator sends the page to its sign-in form.
     QCOMPARE(recorded(QStringLiteral("/login.php")).value(QStringLiteral("count")).toInt(), 0);
+    // The secrets of this session, looked for everywhere once it has ended: the access token the
+    // simulator issued (as the program sent it) and the refresh token the program keeps.
+    QStringList secrets{kPassword,
+                        headerOf(sessionRequest, QStringLiteral("Authorization")).mid(7)};
+    const QString refreshToken = storedSecret(QStringLiteral("refresh_token"));
+    QVERIFY2(!refreshToken.isEmpty(), "no refresh token in the keyring");
+    secrets.append(refreshToken);
 
     // The quiz page has no history of its own: back leaves the tab for home, which reloads.
     QVERIFY2(press(QStringLiteral("Escape")), qPrintable(m_failure));
@@ -258,6 +271,65 @@ void SignedInJourneyTest::signInOpenTheQuizComeBackAndSignOut()
     QVERIFY2(!ended.value(QStringLiteral("device_id")).toString().isEmpty(),
              "the sign-out sent no device id");
     QCOMPARE(ended.value(QStringLiteral("device_id")).toString(), deviceId);
+    secrets.append(
+        headerOf(logout.value(QStringLiteral("last")).toObject(), QStringLiteral("Authorization"))
+            .mid(7));
+
+    // Ended the way a user ends it, so that everything it keeps has been written.
+    QVERIFY2(quitFromTheTray(), qPrintable(m_failure));
+    QVERIFY2(m_client->waitForFinished(kStepMs), "the tray's quit entry did not end the program");
+    readClient();
+    checkNothingLeaks(secrets);
+}
+
+// A secret the program keeps in the test's keyring, read as any program of the session can.
+QString SignedInJourneyTest::storedSecret(const QString &key)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    QProcess lookup;
+    lookup.setProcessEnvironment(environment);
+    lookup.start(QStringLiteral("secret-tool"),
+                 {QStringLiteral("lookup"), QStringLiteral("user"), key, QStringLiteral("server"),
+                  QStringLiteral("Velmora")});
+    if (!lookup.waitForFinished(10000))
+        lookup.kill();
+    return QString::fromUtf8(lookup.readAllStandardOutput()).trimmed();
+}
+
+// No secret in the preferences, in the browser's files other than its cookie store, nor in
+// anything the program wrote to its output.
+void SignedInJourneyTest::checkNothingLeaks(const QStringList &secrets)
+{
+    for (const QString &secret : secrets)
+        QVERIFY2(secret.size() >= 8,
+                 qPrintable(QStringLiteral("too short to look for: ") + secret));
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    const QString preferences = home + QStringLiteral("/config/Velmora/Velmora.conf");
+    const QString profile = home + QStringLiteral("/data/Velmora/Velmora/WebView2");
+    QVERIFY2(QFileInfo::exists(preferences), qPrintable(preferences));
+    QVERIFY2(QFileInfo(profile).isDir(), qPrintable(profile));
+
+    QStringList files{preferences};
+    QDirIterator walk(profile, QDir::Files | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString file = walk.next();
+        // The site's own session cookie is the cookie store's business.
+        if (!walk.fileName().startsWith(QLatin1String("Cookies")))
+            files.append(file);
+    }
+    for (const QString &secret : secrets) {
+        const QByteArray bytes = secret.toUtf8();
+        QVERIFY2(!m_output.contains(bytes), "a secret is in the program's output");
+        for (const QString &path : std::as_const(files)) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QVERIFY2(!file.readAll().contains(bytes),
+                     qPrintable(QStringLiteral("a secret is in ") + path));
+        }
+    }
 }
 
 QProcess *SignedInJourneyTest::startChild(const QString &program, const QStringList &arguments,
@@ -517,7 +589,9 @@ void SignedInJourneyTest::stopClient()
 void SignedInJourneyTest::readClient()
 {
     static const QRegularExpression pattern(QStringLiteral("^\\s*\\d+\\.\\d+ (\\S+) (.*)$"));
-    m_partial += m_client->readAll();
+    const QByteArray output = m_client->readAll();
+    m_output += output;
+    m_partial += output;
     qsizetype end = 0;
     while ((end = m_partial.indexOf('\n')) >= 0) {
         const QString text = QString::fromUtf8(m_partial.left(end));

@@ -49,6 +49,8 @@ void TestSimFaults::eachFaultIsSeenByTheClient_data()
     QTest::newRow("invalid-utf8") << QJsonObject{{u"kind"_qs, u"invalid-utf8"_qs}};
     QTest::newRow("json-array") << QJsonObject{{u"kind"_qs, u"json-array"_qs}};
     QTest::newRow("cut") << QJsonObject{{u"kind"_qs, u"cut"_qs}};
+    QTest::newRow("reset") << QJsonObject{{u"kind"_qs, u"reset"_qs}};
+    QTest::newRow("truncated") << QJsonObject{{u"kind"_qs, u"truncated"_qs}};
 }
 
 void TestSimFaults::eachFaultIsSeenByTheClient()
@@ -60,7 +62,13 @@ void TestSimFaults::eachFaultIsSeenByTheClient()
 
     const SimReply reply = home();
     QVERIFY(reply.finished);
-    if (kind == u"cut"_qs) {
+    if (kind == u"truncated"_qs) {
+        // The headers arrived, the announced body never did.
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.error, QNetworkReply::RemoteHostClosedError);
+        return;
+    }
+    if (kind == u"cut"_qs || kind == u"reset"_qs) {
         QCOMPARE(reply.status, 0);
         QVERIFY(reply.error != QNetworkReply::NoError);
         QVERIFY(reply.body.isEmpty());

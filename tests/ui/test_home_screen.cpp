@@ -270,13 +270,28 @@ private slots:
         QCOMPARE(grid.heightForWidth(width), 2 * 168 + 12);
     }
 
+    void failedFirstLoadOffersRetryAndAFailedReloadKeepsTheDashboard_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status");
+        QTest::newRow("502 with HTML") << int(sim::Fault::Kind::Status) << 502;
+        QTest::newRow("no answer in time") << int(sim::Fault::Kind::Delay) << 0;
+        QTest::newRow("invalid UTF-8") << int(sim::Fault::Kind::InvalidUtf8) << 0;
+        QTest::newRow("a JSON array") << int(sim::Fault::Kind::JsonArray) << 0;
+        QTest::newRow("truncated body") << int(sim::Fault::Kind::Truncated) << 0;
+        QTest::newRow("reset connection") << int(sim::Fault::Kind::Reset) << 0;
+    }
+
     void failedFirstLoadOffersRetryAndAFailedReloadKeepsTheDashboard()
     {
-        sim::Fault refused;
-        refused.kind = sim::Fault::Kind::Status;
-        refused.status = 502;
-        refused.times = 1;
-        m_sim.setFault(QStringLiteral("me/home"), refused);
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        sim::Fault fault;
+        fault.kind = sim::Fault::Kind(kind);
+        fault.status = status;
+        fault.delayMs = 1500;
+        m_app.api->setTimeout(std::chrono::milliseconds(400));
+        m_sim.setFault(QStringLiteral("me/home"), fault);
         HomeScreen *home = open("maria.popescu@velmora.test");
         QTRY_VERIFY(!home->isLoading());
         QVERIFY(!home->data());
@@ -284,17 +299,21 @@ private slots:
         QVERIFY(!home->message()->isEmpty());
         auto *retry = home->findChild<QPushButton *>(QStringLiteral("home_retry"));
         QVERIFY(retry && retry->isVisible());
-        saveShot(QStringLiteral("home_error.png"));
+        if (fault.kind == sim::Fault::Kind::Status)
+            saveShot(QStringLiteral("home_error.png"));
 
+        m_sim.clearFaults();
         retry->click();
         QTRY_VERIFY(home->data());
         QVERIFY(home->list()->isVisible());
 
-        m_sim.setFault(QStringLiteral("me/home"), refused);
+        m_sim.setFault(QStringLiteral("me/home"), fault);
         QCoro::waitFor(home->load());
         QVERIFY(home->data());
         QVERIFY(home->message());
         QVERIFY(home->list()->isVisible());
+        QVERIFY(QCoro::waitFor(m_app.session->isLoggedIn()));
+        m_sim.clearFaults();
     }
 
     void refusalMessageIsShownAndAuthFailureSetsNone()

@@ -3,6 +3,8 @@
 #include "core/api_client.h"
 #include "core/app_config.h"
 #include "core/session.h"
+#include "core/single_flight.h"
+#include "kit/icon_button.h"
 #include "kit/screen_stack.h"
 #include "platform/qt/keychain_secure_store.h"
 #include "platform/qt/settings_preferences.h"
@@ -22,6 +24,46 @@
 #include "kit/text_field.h"
 
 using namespace velmora;
+
+namespace {
+
+// The real keychain, whose writes can be held back: a test acts while the screen's forget waits
+// for the keychain.
+class HeldWrites final : public SecureStore
+{
+public:
+    explicit HeldWrites(SecureStore &inner)
+        : m_inner(inner)
+    {}
+
+    void hold() { m_held = true; }
+    void release()
+    {
+        m_held = false;
+        emit m_gate.landed();
+    }
+    int waiting() const { return m_waiting; }
+
+    QCoro::Task<Result> read(QString key) override { co_return co_await m_inner.read(key); }
+    QCoro::Task<Result> write(QString key, QString value) override
+    {
+        if (m_held) {
+            ++m_waiting;
+            co_await qCoro(&m_gate, &FlightSignal::landed);
+            --m_waiting;
+        }
+        co_return co_await m_inner.write(key, value);
+    }
+    QCoro::Task<Result> remove(QString key) override { co_return co_await m_inner.remove(key); }
+
+private:
+    SecureStore &m_inner;
+    FlightSignal m_gate;
+    bool m_held = false;
+    int m_waiting = 0;
+};
+
+} // namespace
 
 // The login screen on a real screen stack, against the simulator and the real keychain.
 class LoginScreenTest : public QObject
@@ -62,7 +104,8 @@ private slots:
         QVERIFY(card->isTappable());
         // The chooser sits where the taller form was; its cards keep their own height.
         QTRY_VERIFY(card->isVisible());
-        QCOMPARE(card->height(), card->sizeHint().height());
+        // The layout settles after the card shows; slower builds see it a moment later.
+        QTRY_COMPARE(card->height(), card->sizeHint().height());
     }
 
     void emptyFieldsAreRefused_data()
@@ -153,6 +196,26 @@ private slots:
         QVERIFY(screen->showsForm());
     }
 
+    void screenClosedWhileForgettingIsLeftAlone()
+    {
+        remember(m_child);
+        HeldWrites store(*m_app.keychain);
+        Accounts accounts(store, *m_app.session);
+        LoginScreen *screen = open({}, &accounts);
+        QTRY_VERIFY(!screen->showsForm());
+        store.hold();
+        QTest::mouseClick(screen->findChild<IconButton *>(QStringLiteral("login_forget_0")),
+                          Qt::LeftButton);
+        QPushButton *yes = nullptr;
+        QTRY_VERIFY((yes = m_stack->findChild<QPushButton *>(QStringLiteral("dialog_yes"))));
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QTRY_COMPARE(store.waiting(), 1);
+        // The screen goes while its forget waits for the keychain; the forget still completes.
+        m_stack.reset();
+        store.release();
+        QTRY_VERIFY(QCoro::waitFor(m_app.accounts->all()).isEmpty());
+    }
+
     void passwordLinkOpensTheSystemBrowser()
     {
         LoginScreen *screen = open();
@@ -179,11 +242,11 @@ private:
             SavedAccount{account.email, account.password, account.name, account.role, {}})));
     }
 
-    LoginScreen *open(const QString &notice = {})
+    LoginScreen *open(const QString &notice = {}, Accounts *accounts = nullptr)
     {
         m_stack = std::make_unique<ScreenStack>();
         m_stack->resize(1200, 800);
-        auto *screen = new LoginScreen({*m_app.api, *m_app.accounts,
+        auto *screen = new LoginScreen({*m_app.api, accounts ? *accounts : *m_app.accounts,
                                         [this](const QUrl &url) { m_opened.append(url); },
                                         [this] { ++m_signedIn; }},
                                        notice);

@@ -244,6 +244,7 @@ private slots:
         QTRY_VERIFY(leave = findButton(QStringLiteral("Ieși")));
         leave->click();
         QTRY_COMPARE(m_loginShown, 1);
+        QCOMPARE(m_loginNotice, QString());
         QVERIFY(!QCoro::waitFor(m_app.session->isLoggedIn()));
     }
 
@@ -268,7 +269,10 @@ private:
                                 [this, tab] { m_reloads.append(tab); }};
             },
             [this] { ++m_cookiesDeleted; },
-            [this] { ++m_loginShown; },
+            [this](const QString &notice) {
+                ++m_loginShown;
+                m_loginNotice = notice;
+            },
             [this](QWidget *context) {
                 ++m_updateChecks;
                 m_updateContext = context;
@@ -313,6 +317,7 @@ private:
     QList<RootTab> m_reloads;
     int m_cookiesDeleted = 0;
     int m_loginShown = 0;
+    QString m_loginNotice;
     int m_updateChecks = 0;
     QWidget *m_updateContext = nullptr;
     QList<QPair<std::chrono::milliseconds, std::function<void()>>> m_scheduled;

@@ -1,10 +1,12 @@
 #include "core/accounts.h"
 #include "core/session.h"
+#include "faulty_secure_store.h"
 #include "platform/qt/keychain_secure_store.h"
 #include "platform/qt/settings_preferences.h"
 #include "recording_secure_store.h"
 #include "test_keychain.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,6 +64,26 @@ private slots:
                            "\"PATHFINDER\",\"avatar_url\":null}]"));
     }
 
+    // Found by fuzzing: a text that opens with U+FEFF lost it on the way through the keychain.
+    void awkwardTextsComeBackUnchanged_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("opens with U+FEFF") << QStringLiteral("\uFEFFParola-1");
+        QTest::newRow("quotes, slashes and controls") << QStringLiteral("a\"b\\c/\n\t\u0001");
+        QTest::newRow("outside the basic plane") << QStringLiteral("🔑 ăîșț");
+    }
+
+    void awkwardTextsComeBackUnchanged()
+    {
+        QFETCH(QString, text);
+        SavedAccount odd{QStringLiteral("ana@x.ro"), text, text, QStringLiteral("PATHFINDER"),
+                         text};
+        QCOMPARE(Accounts::parse(QString::fromUtf8(Accounts::serialise({odd}))),
+                 QList<SavedAccount>{odd});
+        QVERIFY(QCoro::waitFor(m_accounts->remember(odd)));
+        QCOMPARE(QCoro::waitFor(m_accounts->all()), QList<SavedAccount>{odd});
+    }
+
     void signingInAgainInOtherLettersLeavesOneEntryInFront()
     {
         for (const char *email : {"ana@x.ro", "dan@x.ro"})
@@ -117,6 +139,23 @@ private slots:
         QCoro::waitFor(m_accounts->remember(account(QStringLiteral("new@x.ro"))));
         QCOMPARE(emails(QCoro::waitFor(m_accounts->all())),
                  QStringList{QStringLiteral("new@x.ro")} + read);
+    }
+
+    // A write is never based on a read that failed: the list it would replace is unknown.
+    void aFailedReadNeverOverwritesTheList()
+    {
+        QVERIFY(QCoro::waitFor(m_accounts->remember(account(QStringLiteral("a@x.ro")))));
+        QVERIFY(QCoro::waitFor(m_accounts->remember(account(QStringLiteral("b@x.ro")))));
+        test::FaultySecureStore flaky(*m_keychain);
+        Accounts accounts(flaky, *m_session);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("cannot read")));
+        flaky.failingReads = 1;
+        QVERIFY(!QCoro::waitFor(accounts.remember(account(QStringLiteral("c@x.ro")))));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("cannot read")));
+        flaky.failingReads = 1;
+        QVERIFY(!QCoro::waitFor(accounts.forget(QStringLiteral("a@x.ro"))));
+        QCOMPARE(emails(QCoro::waitFor(m_accounts->all())),
+                 QStringList({QStringLiteral("b@x.ro"), QStringLiteral("a@x.ro")}));
     }
 
     void emptyAddressFindsNothing()

@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "platform/qt/keychain_secure_store.h"
 #include "platform/qt/settings_preferences.h"
+#include "recording_redirect.h"
 #include "test_keychain.h"
 
 #include "sim/platform_simulator.h"
@@ -20,13 +21,6 @@ using Envelope = ApiClient::Envelope;
 namespace {
 
 const QString kChild = QStringLiteral("maria.popescu@velmora.test");
-
-class RecordingRedirect final : public LoginRedirect
-{
-public:
-    QStringList notices;
-    void replaceAllWithLogin(const QString &notice) override { notices.append(notice); }
-};
 
 QString headerOf(const sim::RecordedRequest &request, const QByteArray &name)
 {
@@ -228,6 +222,11 @@ private slots:
                                        << QStringLiteral("Răspuns invalid de la server (200).");
         QTest::newRow("cut connection")
             << int(sim::Fault::Kind::Cut) << 0 << QStringLiteral("Nu s-a putut conecta la server.");
+        QTest::newRow("body shorter than announced")
+            << int(sim::Fault::Kind::Truncated) << 0
+            << QStringLiteral("Nu s-a putut conecta la server.");
+        QTest::newRow("reset connection") << int(sim::Fault::Kind::Reset) << 0
+                                          << QStringLiteral("Nu s-a putut conecta la server.");
     }
 
     void answersThatAreNotAnObject()
@@ -236,14 +235,119 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, message);
         signInChild();
-        sim::Fault fault;
-        fault.kind = sim::Fault::Kind(kind);
-        fault.status = status;
+        const sim::Fault fault = faultOf(kind, status);
         m_sim.setFault(QStringLiteral("me/home"), fault);
         const Envelope answer = QCoro::waitFor(m_app.api->get(QStringLiteral("me/home")));
         QCOMPARE(answer.value("success"), QJsonValue(false));
         QCOMPARE(answer.value("message").toString(), message);
-        QCOMPARE(answer.value("offline").toBool(), fault.kind == sim::Fault::Kind::Cut);
+        QCOMPARE(answer.value("offline").toBool(), message.startsWith(QStringLiteral("Nu ")));
+    }
+
+    // Only a refusal by the server costs the saved account; anything else that goes wrong on the
+    // way says nothing about the password.
+    void signInFailuresThatAreNoRefusalKeepTheAccount_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString lost = QStringLiteral("Nu s-a putut conecta la server.");
+        QTest::newRow("502 with a gateway's page")
+            << int(sim::Fault::Kind::Status) << 502
+            << QStringLiteral("Răspuns invalid de la server (502).");
+        QTest::newRow("a portal's page with 200")
+            << int(sim::Fault::Kind::Status) << 200
+            << QStringLiteral("Răspuns invalid de la server (200).");
+        QTest::newRow("429 rate limit") << int(sim::Fault::Kind::Status) << 429
+                                        << QStringLiteral("Răspuns invalid de la server (429).");
+        QTest::newRow("invalid JSON text") << int(sim::Fault::Kind::InvalidUtf8) << 0
+                                           << QStringLiteral("Răspuns invalid de la server (200).");
+        QTest::newRow("cut") << int(sim::Fault::Kind::Cut) << 0 << lost;
+        QTest::newRow("truncated") << int(sim::Fault::Kind::Truncated) << 0 << lost;
+        QTest::newRow("reset") << int(sim::Fault::Kind::Reset) << 0 << lost;
+    }
+
+    void signInFailuresThatAreNoRefusalKeepTheAccount()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        signInChild();
+        const sim::Fault fault = faultOf(kind, status);
+        m_sim.setFault(QStringLiteral("auth/login"), fault);
+        QCOMPARE(QCoro::waitFor(m_app.api->login(kChild, m_childPassword)), message);
+        QCOMPARE(QCoro::waitFor(m_app.accounts->all()).size(), 1);
+
+        // The same during a silent sign-in: the session stays, nothing is forgotten, and the user
+        // stays where they are.
+        m_sim.expireTokens();
+        m_sim.setFault(QStringLiteral("auth/refresh"), fault);
+        const Envelope home = QCoro::waitFor(m_app.api->get(QStringLiteral("me/home")));
+        QCOMPARE(home.value("success"), QJsonValue(false));
+        QVERIFY(!home.contains("auth"));
+        QVERIFY(m_redirect.notices.isEmpty());
+        QVERIFY(QCoro::waitFor(m_app.session->isLoggedIn()));
+        QCOMPARE(QCoro::waitFor(m_app.accounts->all()).size(), 1);
+
+        // Once the server is back, the same session recovers on its own.
+        m_sim.clearFaults();
+        QVERIFY(ApiClient::succeeded(QCoro::waitFor(m_app.api->get(QStringLiteral("me/home")))));
+        QVERIFY(m_redirect.notices.isEmpty());
+    }
+
+    void refusalAnsweredWithSuccessFalseForgetsTheAccount()
+    {
+        signInChild();
+        const std::optional<sim::ApiRoute> real = m_sim.apiRoute(QStringLiteral("auth/login"));
+        QVERIFY(real);
+        m_sim.addApiRoute(QStringLiteral("auth/login"),
+                          {{"POST"}, false, [](const sim::ApiCall &) {
+                               return sim::HttpResponse::json(
+                                   QJsonObject{{"success", false}, {"message", "Parolă greșită."}});
+                           }});
+        QCOMPARE(QCoro::waitFor(m_app.api->login(kChild, m_childPassword)),
+                 QStringLiteral("Parolă greșită."));
+        m_sim.addApiRoute(QStringLiteral("auth/login"), *real);
+        QVERIFY(QCoro::waitFor(m_app.accounts->all()).isEmpty());
+    }
+
+    // What happens after a lost answer is the client's own rule: the request itself reaches the
+    // server once, however the connection ends.
+    void postsReachTheServerOnce_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("kind");
+        for (const QString &route :
+             {QStringLiteral("auth/login"), QStringLiteral("auth/web-session"),
+              QStringLiteral("me/calls")}) {
+            for (const auto kind : {sim::Fault::Kind::Cut, sim::Fault::Kind::Reset}) {
+                QTest::addRow("%s %s", qPrintable(route),
+                              kind == sim::Fault::Kind::Cut ? "cut" : "reset")
+                    << route << int(kind);
+            }
+        }
+    }
+
+    void postsReachTheServerOnce()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, kind);
+        signInChild();
+        // A connection that has served a request before: the one Qt would send the POST on again.
+        QVERIFY(ApiClient::succeeded(QCoro::waitFor(m_app.api->get(QStringLiteral("me/home")))));
+        m_sim.resetRequests();
+        sim::Fault fault;
+        fault.kind = sim::Fault::Kind(kind);
+        m_sim.setFault(route, fault);
+        Envelope answer;
+        if (route == QLatin1String("auth/login")) {
+            QVERIFY(QCoro::waitFor(m_app.api->login(kChild, m_childPassword)).has_value());
+        } else {
+            answer = QCoro::waitFor(
+                m_app.api->post(route, {{QStringLiteral("call_id"), QStringLiteral("1")}}));
+            QCOMPARE(answer.value("offline"), QJsonValue(true));
+        }
+        QCOMPARE(m_sim.requestCount(route), 1);
+        m_sim.clearFaults();
     }
 
     void noAnswerInTimeIsOffline()
@@ -267,7 +371,6 @@ private slots:
     {
         signInChild();
         // Offline: the account stays.
-        // Until cleared: Qt silently resends a request whose connection dropped a few times.
         sim::Fault cut;
         cut.kind = sim::Fault::Kind::Cut;
         m_sim.setFault(QStringLiteral("auth/login"), cut);
@@ -298,6 +401,8 @@ private slots:
     {
         QFETCH(QByteArray, data);
         const QJsonObject payload = QJsonDocument::fromJson(data).object();
+        const std::optional<sim::ApiRoute> real = m_sim.apiRoute(QStringLiteral("auth/login"));
+        QVERIFY(real);
         m_sim.addApiRoute(
             QStringLiteral("auth/login"),
             {{"POST"}, false, [payload](const sim::ApiCall &) {
@@ -307,10 +412,18 @@ private slots:
                  QStringLiteral("Răspuns invalid de la server."));
         QVERIFY(!QCoro::waitFor(m_app.session->isLoggedIn()));
         QVERIFY(QCoro::waitFor(m_app.accounts->all()).isEmpty());
-        m_sim.reset();
+        m_sim.addApiRoute(QStringLiteral("auth/login"), *real);
     }
 
 private:
+    static sim::Fault faultOf(int kind, int status)
+    {
+        sim::Fault fault;
+        fault.kind = sim::Fault::Kind(kind);
+        fault.status = status;
+        return fault;
+    }
+
     static sim::Fault delay(int ms)
     {
         sim::Fault fault;
@@ -328,7 +441,7 @@ private:
     sim::PlatformSimulator m_sim;
     test::ClientFixture m_app;
     QString m_childPassword;
-    RecordingRedirect m_redirect;
+    test::RecordingRedirect m_redirect;
 };
 
 QTEST_GUILESS_MAIN(ApiClientTest)

@@ -417,6 +417,29 @@ private slots:
         QCOMPARE(m_sim.calls().replies().first().fields, fields);
     }
 
+    void aReportMeetingAClosedConnectionIsSentOnce_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("cut") << int(sim::Fault::Kind::Cut);
+        QTest::newRow("reset") << int(sim::Fault::Kind::Reset);
+    }
+
+    void aReportMeetingAClosedConnectionIsSentOnce()
+    {
+        QFETCH(int, kind);
+        // A connection that served a report before: the kind Qt would resend a request on.
+        QCoro::waitFor(m_arena->report(QStringLiteral("1000"), QStringLiteral("s3cr3t"),
+                                       QStringLiteral("delivered"), {}));
+        m_sim.resetRequests();
+        sim::Fault fault;
+        fault.kind = sim::Fault::Kind(kind);
+        m_sim.setFault(ArenaCallService::kReplyPath, fault);
+        QCoro::waitFor(m_arena->report(QStringLiteral("1001"), QStringLiteral("s3cr3t"),
+                                       QStringLiteral("delivered"), {}));
+        QCOMPARE(m_sim.requestCount(ArenaCallService::kReplyPath), 1);
+        m_sim.clearFaults();
+    }
+
     void noReportWithoutIdOrSecret_data()
     {
         QTest::addColumn<QString>("callId");

@@ -67,7 +67,8 @@ private slots:
         Accounts accounts(store, session);
         ApiClient client(QStringLiteral("127.0.0.1:%1").arg(simulator.port()), session, accounts);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("keychain")));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("not remembered")));
+        // Nothing is written over a list that could not be read.
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("cannot read")));
         QCOMPARE(QCoro::waitFor(client.login(child.email, child.password)), std::nullopt);
         QVERIFY(QCoro::waitFor(session.isLoggedIn()));
         QVERIFY(ApiClient::succeeded(QCoro::waitFor(client.get(QStringLiteral("me/home")))));

@@ -1,4 +1,5 @@
 #include "core/session.h"
+#include "faulty_secure_store.h"
 #include "platform/qt/keychain_secure_store.h"
 #include "platform/qt/settings_preferences.h"
 #include "recording_secure_store.h"
@@ -109,6 +110,43 @@ private slots:
     {
         QCoro::waitFor(newSession().saveTokens(QString(), QString()));
         QVERIFY(QCoro::waitFor(newSession().isLoggedIn()));
+    }
+
+    // A sign-out while the keychain is unreachable must not let the old session back in later.
+    void signOutWithoutAKeychainLeavesNoUsableToken()
+    {
+        QCoro::waitFor(
+            newSession().saveTokens(QStringLiteral("old-access"), QStringLiteral("old-refresh")));
+
+        test::FaultySecureStore broken(*m_keychain);
+        broken.failEverything();
+        Session during(*m_preferences, broken);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("keychain")));
+        QVERIFY(!QCoro::waitFor(during.isLoggedIn()));
+        QCoro::waitFor(
+            during.saveTokens(QStringLiteral("run-access"), QStringLiteral("run-refresh")));
+        QVERIFY(QCoro::waitFor(during.isLoggedIn()));
+        QVERIFY(!QCoro::waitFor(during.clear()));
+
+        // The next start still cannot remove them: it starts signed out all the same.
+        test::FaultySecureStore stuck(*m_keychain);
+        stuck.removesFail = true;
+        Session blocked(*m_preferences, stuck);
+        QVERIFY(!QCoro::waitFor(blocked.isLoggedIn()));
+        QCOMPARE(QCoro::waitFor(blocked.refreshToken()), std::nullopt);
+
+        // The keychain is back: the sign-out is finished, and nothing of the old session is left.
+        Session later = newSession();
+        QVERIFY(!QCoro::waitFor(later.isLoggedIn()));
+        QCOMPARE(QCoro::waitFor(m_keychain->read(QStringLiteral("auth_token"))).status,
+                 SecureStore::Status::NotFound);
+        QCOMPARE(QCoro::waitFor(m_keychain->read(QStringLiteral("refresh_token"))).status,
+                 SecureStore::Status::NotFound);
+
+        // A new sign-in is trusted again at the following start.
+        QCoro::waitFor(
+            later.saveTokens(QStringLiteral("new-access"), QStringLiteral("new-refresh")));
+        QCOMPARE(QCoro::waitFor(newSession().token()), QStringLiteral("new-access"));
     }
 
     void clearForgetsTheUserButKeepsTheDevice()

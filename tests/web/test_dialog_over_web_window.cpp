@@ -70,6 +70,13 @@ private slots:
         Motion::setReducedOverride(false);
     }
 
+    void cleanup()
+    {
+        // The routes still open when the window went hand their end to the event loop; their
+        // waiting coroutines finish there instead of outliving the test.
+        QCoreApplication::sendPostedEvents();
+    }
+
     void scrimKeepsItsShadeWhileTheStageRepaints()
     {
         QWidget window;

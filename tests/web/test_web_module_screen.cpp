@@ -8,12 +8,30 @@
 #include "web_page_helpers.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QPushButton>
 #include <QWebEngineHistory>
 
 using namespace velmora;
 using test::go;
 using test::showsPage;
+
+namespace {
+
+// Stands in for the system's handler of one scheme: what the engine opens on its own, without
+// going through the view's launcher, ends here.
+class SystemHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+} // namespace
 
 // The full-window web module screen on a real screen stack, with the engine and the simulator.
 class WebModuleScreenTest : public QObject
@@ -25,9 +43,12 @@ private slots:
     {
         Brand::apply(Brand::theme());
         QVERIFY(m_web.start());
+        addFramePages();
+        QDesktopServices::setUrlHandler(QStringLiteral("zoommtg"), &m_system, "open");
     }
     void cleanupTestCase()
     {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("zoommtg"));
         m_stack.reset();
         m_web.stop();
     }
@@ -35,6 +56,7 @@ private slots:
     void init()
     {
         m_web.launcher.opened.clear();
+        m_system.opened.clear();
         m_stack = std::make_unique<ScreenStack>();
         m_stack->resize(1000, 720);
         m_stack->replaceAll(new QWidget);
@@ -126,10 +148,86 @@ private slots:
         // Other applications start only from a user's click.
         const QUrl custom(QStringLiteral("zoommtg://join?confno=1"));
         QVERIFY(test::click(*screen.view(), QStringLiteral("custom")));
+        answerExternalQuestion(agree, QStringLiteral("web_external_dialog.png"));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(m_web.launcher.opened, agree ? QList<QUrl>{custom} : QList<QUrl>{});
+        QVERIFY(!*m_closed);
+    }
+
+    // A foreign frame inside a platform page: its link to another application is asked about
+    // like the page's own, and reaches the system only through the launcher.
+    void otherSchemeInAFrameAsksFirst_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("agreed") << true;
+        QTest::newRow("declined") << false;
+    }
+    void otherSchemeInAFrameAsksFirst()
+    {
+        QFETCH(bool, agree);
+        WebModuleScreen &screen = open(WebTarget::arena);
+        WebModuleView &view = *screen.view();
+        QVERIFY(showsPage(view, QStringLiteral("/web/arena.php")));
+        m_web.sim.resetRequests();
+        go(view, m_web.siteUrl(QStringLiteral("/web/external-frame.php")));
+        QVERIFY(showsPage(view, QStringLiteral("/web/external-frame.php")));
+        QTRY_COMPARE(m_web.sim.requestCount(QStringLiteral("/web/external-link.php")), 1);
+        // The link fills the frame: a click in the frame's middle is a user's click on it.
+        QVERIFY(test::click(view, QStringLiteral("frame")));
+        answerExternalQuestion(agree, QString());
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(m_web.launcher.opened, agree ? QList<QUrl>{kFrameLink} : QList<QUrl>{});
+        QTest::qWait(300);
+        QCOMPARE(m_system.opened, QList<QUrl>{});
+        QVERIFY(showsPage(view, QStringLiteral("/web/external-frame.php")));
+        QCOMPARE(view.error(), std::optional<QString>());
+        QVERIFY(!*m_closed);
+    }
+
+private:
+    static inline const QUrl kFrameLink{QStringLiteral("zoommtg://join?confno=2")};
+
+    // A platform page that embeds a page of another host, whose only content is a link to
+    // another application.
+    void addFramePages()
+    {
+        const auto html = [](const QString &body) {
+            return sim::HttpResponse::raw(
+                200, "text/html; charset=utf-8",
+                (QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"></head>"
+                                "<body style=\"margin:0\">") +
+                 body + QStringLiteral("</body></html>"))
+                    .toUtf8());
+        };
+        const QString frame =
+            m_web.siteUrl(QStringLiteral("/web/external-link.php"), QStringLiteral("127.0.0.1"))
+                .toString();
+        m_web.sim.addPage(QStringLiteral("/web/external-frame.php"),
+                          {{"GET"}, [html, frame](const sim::HttpRequest &) {
+                               return html(QStringLiteral("<h1>Cadru</h1><iframe id=\"frame\" "
+                                                          "style=\"width:400px;height:200px\" "
+                                                          "src=\"%1\"></iframe>")
+                                               .arg(frame));
+                           }});
+        m_web.sim.addPage(QStringLiteral("/web/external-link.php"),
+                          {{"GET"}, [html](const sim::HttpRequest &) {
+                               return html(QStringLiteral("<a href=\"%1\" style=\"position:fixed;"
+                                                          "inset:0\">Aplicație externă</a>")
+                                               .arg(kFrameLink.toString()));
+                           }});
+    }
+
+    // Waits for the question about another application and answers it; nothing is opened while
+    // it is open.
+    void answerExternalQuestion(bool agree, const QString &shot)
+    {
         QTRY_VERIFY(qobject_cast<AlertDialog *>(m_stack->topRoute()));
         auto *dialog = qobject_cast<AlertDialog *>(m_stack->topRoute());
         QCOMPARE(dialog->title(), QStringLiteral("Deschizi o aplicație externă?"));
         QVERIFY(m_web.launcher.opened.isEmpty());
+        QVERIFY(m_system.opened.isEmpty());
         const QString label = agree ? QStringLiteral("Deschide") : QStringLiteral("Anulează");
         QPushButton *button = nullptr;
         for (QPushButton *candidate : dialog->findChildren<QPushButton *>()) {
@@ -137,14 +235,12 @@ private slots:
                 button = candidate;
         }
         QVERIFY(button);
-        grabIfAsked(QStringLiteral("web_external_dialog.png"));
+        if (!shot.isEmpty())
+            grabIfAsked(shot);
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(!qobject_cast<AlertDialog *>(m_stack->topRoute()));
-        QTRY_COMPARE(m_web.launcher.opened, agree ? QList<QUrl>{custom} : QList<QUrl>{});
-        QVERIFY(!*m_closed);
     }
 
-private:
     WebModuleScreen &open(WebTarget target, std::optional<qint64> id = {},
                           std::optional<QString> title = {})
     {
@@ -172,6 +268,7 @@ private:
     }
 
     test::WebFixture m_web;
+    SystemHandler m_system;
     std::unique_ptr<ScreenStack> m_stack;
     std::shared_ptr<bool> m_closed = std::make_shared<bool>(false);
 };

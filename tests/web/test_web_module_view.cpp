@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -228,6 +229,46 @@ private slots:
         view->resize(600, 400);
         view->show();
         QTRY_COMPARE_WITH_TIMEOUT(view->error(), std::optional(kLoadError), 15000);
+    }
+
+    // Without its data folder the browser keeps its data in this user's temporary folder, so
+    // that the site's cookies still outlive the program; a folder of that name that is a link
+    // planted there is never used.
+    void profileWithoutDataFolder()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        const QString temporary = dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temporary));
+        test::TemporaryFolders folders(dir.filePath(QStringLiteral("file/support")), temporary);
+
+        WebViewEnv environment(folders);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot create .*file/support.* "
+                                                               "the browser's data is in ") +
+                                                QRegularExpression::escape(temporary)));
+        QCoro::waitFor(environment.init());
+        const QString path = environment.storagePath();
+        QCOMPARE(QFileInfo(path).absolutePath(), temporary);
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QFileInfo(path).permissions() &
+                     ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser | QFile::ReadOwner |
+                       QFile::WriteOwner | QFile::ExeOwner),
+                 QFile::Permissions());
+        QWebEngineProfile *profile = environment.profile();
+        QVERIFY(!profile->isOffTheRecord());
+        QCOMPARE(profile->persistentStoragePath(), path);
+        QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::ForcePersistentCookies);
+
+        QVERIFY(QDir(path).removeRecursively());
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere, path));
+        WebViewEnv planted(folders);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("nor a temporary")));
+        QCoro::waitFor(planted.init());
+        QCOMPARE(planted.storagePath(), QString());
     }
 
     void goBackInPage()

@@ -38,14 +38,17 @@ public:
 class TemporaryFolders final : public KnownFolders
 {
 public:
-    explicit TemporaryFolders(QString root)
+    // `temporary` empty: the same folder as `root`.
+    explicit TemporaryFolders(QString root, QString temporary = {})
         : m_root(std::move(root))
+        , m_temporary(temporary.isEmpty() ? m_root : std::move(temporary))
     {}
     QString applicationSupport() const override { return m_root; }
-    QString temporary() const override { return m_root; }
+    QString temporary() const override { return m_temporary; }
 
 private:
     QString m_root;
+    QString m_temporary;
 };
 
 // The simulator over HTTPS, a client signed in as a demo child, and the shared browser

@@ -1,3 +1,4 @@
+#include "core/avatar_loader.h"
 #include "elements/avatar_cache.h"
 #include "elements/user_avatar.h"
 #include "theme/brand.h"
@@ -54,6 +55,10 @@ private:
                 }
                 const QByteArray path = head.split(' ').value(1);
                 requests.append(QString::fromLatin1(path));
+                // The first request for it gets no answer at all.
+                if (path == "/hangs-once.png" &&
+                    requests.count(QStringLiteral("/hangs-once.png")) == 1)
+                    return;
                 if (path == "/missing.png") {
                     socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
                                   "Connection: close\r\n\r\n");
@@ -192,6 +197,24 @@ private slots:
         QTRY_COMPARE(failed.count(), 1);
         QVERIFY(!shown->showsPicture());
         QCOMPARE(centre(shown).rgb(), QColor(Brand::peach).rgb());
+    }
+
+    void hungDownloadIsNotKeptAndALaterRequestLoads()
+    {
+        AvatarLoader loader;
+        loader.setTimeout(std::chrono::milliseconds(300));
+        m_cache->setLoader(&loader);
+        const QString url =
+            m_server->address(QStringLiteral("http"), QStringLiteral("/hangs-once.png"));
+        QSignalSpy failed(m_cache.get(), &AvatarCache::failed);
+        QSignalSpy loaded(m_cache.get(), &AvatarCache::loaded);
+        m_cache->request(url, 44);
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(m_cache->cached(url, 44).isNull());
+        m_cache->request(url, 44);
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(m_cache->cached(url, 44).width(), 44);
+        QCOMPARE(m_server->requests.size(), 2);
     }
 
     void avatarsShareOneDownload()

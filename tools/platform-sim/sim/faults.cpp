@@ -12,6 +12,8 @@ constexpr std::array kKindNames = {
     std::pair{Fault::Kind::InvalidUtf8, "invalid-utf8"},
     std::pair{Fault::Kind::JsonArray, "json-array"},
     std::pair{Fault::Kind::Cut, "cut"},
+    std::pair{Fault::Kind::Truncated, "truncated"},
+    std::pair{Fault::Kind::Reset, "reset"},
 };
 constexpr int kMaxDelayMs = 10 * 60 * 1000;
 
@@ -39,7 +41,8 @@ std::optional<Fault> Fault::fromJson(const QJsonObject &object, QString *error)
         return kindName == QLatin1String(entry.second);
     });
     if (kind == kKindNames.end())
-        return fail(QStringLiteral("kind must be delay, status, invalid-utf8, json-array or cut"));
+        return fail(QStringLiteral(
+            "kind must be delay, status, invalid-utf8, json-array, cut, truncated or reset"));
     fault.kind = kind->first;
 
     if (fault.kind == Kind::Delay) {

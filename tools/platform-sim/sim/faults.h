@@ -16,7 +16,9 @@ struct Fault
         Status,
         InvalidUtf8,
         JsonArray,
-        Cut
+        Cut,       // the connection closes without an answer
+        Truncated, // the real answer's headers, half its body, then the connection closes
+        Reset      // the connection is reset (TCP RST) without an answer
     };
 
     Kind kind = Kind::Delay;

@@ -2,6 +2,10 @@
 
 #include <QSslSocket>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace velmora::sim {
 
 HttpConnection::HttpConnection(QSslSocket *socket, RequestHandler handler, QObject *parent)
@@ -43,6 +47,29 @@ void HttpConnection::cut()
     m_busy = false;
     m_socket->abort();
     deleteLater();
+}
+
+void HttpConnection::respondTruncated(const HttpResponse &response)
+{
+    if (!m_busy || m_closing)
+        return;
+    const QByteArray whole = response.serialize(false);
+    const qsizetype headerEnd = whole.indexOf("\r\n\r\n") + 4;
+    const qsizetype body = whole.size() - headerEnd;
+    m_socket->write(whole.left(headerEnd + body / 2));
+    m_busy = false;
+    close();
+}
+
+void HttpConnection::reset()
+{
+#ifdef Q_OS_UNIX
+    // A zero linger time makes the close an immediate reset instead of an orderly end.
+    const linger immediate{1, 0};
+    ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediate,
+                 sizeof immediate);
+#endif
+    cut();
 }
 
 void HttpConnection::close()

@@ -28,6 +28,10 @@ public:
     void respond(const HttpResponse &response);
     // Drops the connection without an answer, as a crashed backend or a broken network does.
     void cut();
+    // Sends the headers and only half of the body, then closes: the announced length never comes.
+    void respondTruncated(const HttpResponse &response);
+    // Resets the connection (TCP RST) without an answer.
+    void reset();
     // Closes the connection once everything written has gone out.
     void close();
 

@@ -202,6 +202,12 @@ void PlatformSimulator::applyFault(HttpConnection *connection, const HttpRequest
     case Fault::Kind::Cut:
         connection->cut();
         return;
+    case Fault::Kind::Truncated:
+        connection->respondTruncated(dispatch(request));
+        return;
+    case Fault::Kind::Reset:
+        connection->reset();
+        return;
     }
 }
 

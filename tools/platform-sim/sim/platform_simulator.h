@@ -72,6 +72,12 @@ public:
 
     // Adding a route is one call; a later call for the same name replaces it.
     void addApiRoute(const QString &route, ApiRoute definition);
+    // The route's definition, so a test that replaces it can put it back.
+    std::optional<ApiRoute> apiRoute(const QString &route) const
+    {
+        const auto found = m_apiRoutes.constFind(route);
+        return found == m_apiRoutes.cend() ? std::nullopt : std::optional<ApiRoute>(*found);
+    }
     void addPage(const QString &path, PageRoute definition);
 
     AuthState &auth() { return m_auth; }
