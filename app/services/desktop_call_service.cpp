@@ -106,6 +106,27 @@ std::optional<CallRecord> CallRecord::fromJson(const QJsonObject &record)
     return call;
 }
 
+std::optional<QList<CallRecord>> CallRecord::listFrom(const QJsonObject &answer)
+{
+    if (!ApiClient::succeeded(answer))
+        return std::nullopt;
+    const QJsonValue data = answer.value(QStringLiteral("data"));
+    if (!data.isObject())
+        return std::nullopt;
+    const QJsonValue calls = data.toObject().value(QStringLiteral("calls"));
+    if (!calls.isArray() && !calls.isNull() && !calls.isUndefined())
+        return std::nullopt;
+    QList<CallRecord> records;
+    for (const QJsonValue &element : calls.toArray()) {
+        // A record without a usable id is passed over; it must not hold up the others.
+        const std::optional<CallRecord> record =
+            element.isObject() ? CallRecord::fromJson(element.toObject()) : std::nullopt;
+        if (record)
+            records.append(*record);
+    }
+    return records;
+}
+
 DesktopCallService::DesktopCallService(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
@@ -350,25 +371,15 @@ QCoro::Task<> DesktopCallService::pollOnce()
     const QString route = QStringLiteral("me/calls");
     const QJsonObject answer = co_await m_services.api.get(route);
     qCDebug(journeyLog) << "call polled";
-    if (stale() || !ApiClient::succeeded(answer))
+    if (stale())
         co_return;
-    const QJsonValue data = answer.value(QStringLiteral("data"));
-    if (!data.isObject())
+    const std::optional<QList<CallRecord>> listedRecords = CallRecord::listFrom(answer);
+    if (!listedRecords)
         co_return;
-    const QJsonValue calls = data.toObject().value(QStringLiteral("calls"));
-    if (!calls.isArray() && !calls.isNull() && !calls.isUndefined())
-        co_return;
-    QList<CallRecord> records;
+    const QList<CallRecord> &records = *listedRecords;
     QSet<qint64> listed;
-    for (const QJsonValue &element : calls.toArray()) {
-        // A record without a usable id is passed over; it must not hold up the others.
-        const std::optional<CallRecord> record =
-            element.isObject() ? CallRecord::fromJson(element.toObject()) : std::nullopt;
-        if (!record)
-            continue;
-        records.append(*record);
-        listed.insert(record->callId);
-    }
+    for (const CallRecord &record : records)
+        listed.insert(record.callId);
     if (m_ring && !listed.contains(m_ring->call().callId))
         closeRing();
     if (m_ring)

@@ -42,6 +42,9 @@ struct CallRecord
 
     // None when the record has no usable call id; other odd fields take their defaults.
     static std::optional<CallRecord> fromJson(const QJsonObject &record);
+    // The records of a "me/calls" answer, in order, skipping those without a usable id; none
+    // when the answer is a failure or holds no list ("calls" null or missing is an empty list).
+    static std::optional<QList<CallRecord>> listFrom(const QJsonObject &answer);
 };
 
 // Keeps the program resident and rings for Arena calls: the main window's options, the tray,

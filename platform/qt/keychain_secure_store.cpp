@@ -1,6 +1,7 @@
 #include "keychain_secure_store.h"
 
 #include <QCoro/QCoroSignal>
+#include <QScopeGuard>
 #include <qt6keychain/keychain.h>
 
 namespace velmora {
@@ -24,8 +25,11 @@ SecureStore::Result resultOf(const QKeychain::Job &job)
 
 // Runs a started job to its end or to the time limit. A job that is still running then is left
 // to finish and delete itself; its answer is ignored.
-QCoro::Task<SecureStore::Result> finish(QKeychain::Job *job, std::chrono::milliseconds timeout)
+QCoro::Task<SecureStore::Result> finish(QKeychain::Job *job, std::chrono::milliseconds timeout,
+                                        std::shared_ptr<int> inFlight)
 {
+    ++*inFlight;
+    const auto ended = qScopeGuard([inFlight] { --*inFlight; });
     QPointer<QKeychain::Job> guard(job);
     job->setAutoDelete(true);
     job->start();
@@ -57,7 +61,7 @@ QCoro::Task<SecureStore::Result> KeychainSecureStore::read(QString key)
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setInsecureFallback(false);
     job->setKey(key);
-    co_return co_await finish(job, m_timeout);
+    co_return co_await finish(job, m_timeout, m_inFlight);
 }
 
 QCoro::Task<SecureStore::Result> KeychainSecureStore::write(QString key, QString value)
@@ -66,7 +70,7 @@ QCoro::Task<SecureStore::Result> KeychainSecureStore::write(QString key, QString
     job->setInsecureFallback(false);
     job->setKey(key);
     job->setTextData(value);
-    co_return co_await finish(job, m_timeout);
+    co_return co_await finish(job, m_timeout, m_inFlight);
 }
 
 QCoro::Task<SecureStore::Result> KeychainSecureStore::remove(QString key)
@@ -74,7 +78,7 @@ QCoro::Task<SecureStore::Result> KeychainSecureStore::remove(QString key)
     auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setInsecureFallback(false);
     job->setKey(key);
-    Result result = co_await finish(job, m_timeout);
+    Result result = co_await finish(job, m_timeout, m_inFlight);
     if (result.status == Status::NotFound)
         result.status = Status::Ok;
     co_return result;

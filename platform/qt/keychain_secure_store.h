@@ -3,6 +3,7 @@
 #include "platform/secure_store.h"
 
 #include <chrono>
+#include <memory>
 
 namespace velmora {
 
@@ -18,9 +19,14 @@ public:
     QCoro::Task<Result> write(QString key, QString value) override;
     QCoro::Task<Result> remove(QString key) override;
 
+    // Operations started and not yet ended, so a test can let them end before it exits.
+    int inFlight() const { return *m_inFlight; }
+
 private:
     QString m_service;
     std::chrono::milliseconds m_timeout;
+    // Shared with each operation: one may outlive the store.
+    std::shared_ptr<int> m_inFlight = std::make_shared<int>(0);
 };
 
 } // namespace velmora

@@ -67,10 +67,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     check(document.object());
+    // The poll's own reading of the answer: every object with an exact whole id, in order.
     const ApiClient::Envelope answer = ApiClient::decode(200, body);
-    const QJsonValue calls =
-        answer.value(QStringLiteral("data")).toObject().value(QStringLiteral("calls"));
-    for (const QJsonValue &element : calls.toArray())
+    const std::optional<QList<CallRecord>> records = CallRecord::listFrom(answer);
+    const QJsonValue payload = answer.value(QStringLiteral("data"));
+    const QJsonValue calls = payload.toObject().value(QStringLiteral("calls"));
+    const bool usable = ApiClient::succeeded(answer) && payload.isObject() &&
+                        (calls.isArray() || calls.isNull() || calls.isUndefined());
+    FUZZ_CHECK(records.has_value() == usable, QString::fromUtf8(body.left(200)));
+    if (!records)
+        return 0;
+    qsizetype next = 0;
+    for (const QJsonValue &element : calls.toArray()) {
         check(element);
+        if (!element.isObject() ||
+            !exactInteger(element.toObject().value(QStringLiteral("call_id"))))
+            continue;
+        FUZZ_CHECK(next < records->size() &&
+                       records->at(next).callId ==
+                           static_cast<qint64>(
+                               element.toObject().value(QStringLiteral("call_id")).toDouble()),
+                   QString::fromUtf8(body.left(200)));
+        ++next;
+    }
+    FUZZ_CHECK(next == records->size(), QString::fromUtf8(body.left(200)));
     return 0;
 }

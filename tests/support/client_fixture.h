@@ -8,6 +8,7 @@
 #include "test_keychain.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -36,11 +37,13 @@ struct ClientFixture
                                           *session, *accounts);
     }
 
-    // Leaves nothing behind in the keychain.
+    // Leaves nothing behind in the keychain, and nothing on its way there: work a screen started
+    // without waiting for it (an avatar's update) ends before the test does.
     void clear()
     {
         QCoro::waitFor(session->clear());
         QCoro::waitFor(keychain->remove(Accounts::kStoreKey));
+        (void)QTest::qWaitFor([this] { return keychain->inFlight() == 0; }, 10000);
     }
 };
 
