@@ -1,11 +1,9 @@
 #include "avatar_loader.h"
 
-#include "single_flight.h"
+#include "wire.h"
 
-#include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPointer>
 
 #include <memory>
 
@@ -13,11 +11,9 @@ namespace velmora {
 
 namespace {
 
-// Lives in the coroutine's frame, so the wait always has a sender to hear from, whatever happens
-// to the reply or the loader meanwhile.
+// Shared by the reply's handlers and the coroutine: either may outlive the other.
 struct Transfer
 {
-    FlightSignal ended;
     bool tooLarge = false;
     qint64 received = 0;
 };
@@ -36,39 +32,33 @@ QCoro::Task<AvatarDownload> AvatarLoader::load(QUrl url)
     const std::chrono::milliseconds timeout = m_timeout;
     QNetworkRequest request(url);
     QNetworkReply *reply = m_network->get(request);
-    const QPointer<QNetworkReply> guarded(reply);
     auto transfer = std::make_shared<Transfer>();
-    FlightSignal *ended = &transfer->ended;
     const auto stopTooLarge = [transfer, reply] {
         transfer->tooLarge = true;
         reply->abort();
     };
     // The announced length first, so a huge picture is refused before its body is read.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, ended, [reply, stopTooLarge] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopTooLarge] {
         bool known = false;
         const qint64 announced =
             reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && announced > kMaximumBytes)
             stopTooLarge();
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, ended,
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [transfer, stopTooLarge](qint64 received, qint64) {
                          transfer->received = received;
                          if (received > kMaximumBytes && !transfer->tooLarge)
                              stopTooLarge();
                      });
-    QObject::connect(reply, &QNetworkReply::finished, ended, &FlightSignal::landed);
-    // The manager takes its replies with it when the loader goes.
-    QObject::connect(reply, &QObject::destroyed, ended, &FlightSignal::landed);
-
-    const auto landed = co_await qCoro(ended, &FlightSignal::landed, timeout);
+    // The manager takes its replies with it when the loader goes: the download then fails.
+    const ReplyEnd end = co_await awaitReply(reply, timeout);
 
     AvatarDownload download;
     download.received = transfer->received;
-    if (!guarded)
+    if (end == ReplyEnd::Gone)
         co_return download;
-    if (!landed) {
-        reply->disconnect(ended);
+    if (end == ReplyEnd::TimedOut) {
         reply->abort();
         reply->deleteLater();
         download.outcome = AvatarDownload::Outcome::TimedOut;
