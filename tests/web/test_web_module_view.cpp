@@ -261,11 +261,16 @@ private slots:
         QCOMPARE(profile->persistentStoragePath(), path);
         QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::ForcePersistentCookies);
 
-        QVERIFY(QDir(path).removeRecursively());
+        // A link planted under that name in another temporary folder (the profile above still
+        // writes into its own, so it is left alone).
+        const QString otherTemporary = dir.filePath(QStringLiteral("tmp2"));
         const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(otherTemporary));
         QVERIFY(QDir().mkpath(elsewhere));
-        QVERIFY(QFile::link(elsewhere, path));
-        WebViewEnv planted(folders);
+        QVERIFY(QFile::link(elsewhere, QDir(otherTemporary).filePath(QFileInfo(path).fileName())));
+        test::TemporaryFolders plantedFolders(dir.filePath(QStringLiteral("file/support")),
+                                              otherTemporary);
+        WebViewEnv planted(plantedFolders);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("nor a temporary")));
         QCoro::waitFor(planted.init());
         QCOMPARE(planted.storagePath(), QString());
