@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <stdexcept>
@@ -148,14 +149,21 @@ QCoro::Task<ApiClient::Answer> ApiClient::attempt(QNetworkRequest request, QByte
     // A POST reaches the wire once: what follows a lost answer is this client's own rule.
     QNetworkReply *reply =
         verb == "GET" ? m_network->get(request) : postOnce(*m_network, request, body);
-    // A client destroyed mid-request deletes its replies: that is no answer either.
-    const ReplyEnd end = co_await awaitReply(reply, m_timeout);
+    // The wait is on an object of its own, fed by the reply's end and by its deletion: a client
+    // destroyed mid-request deletes its replies, and a wait on the reply itself would never end.
+    const QPointer<QNetworkReply> guarded(reply);
+    auto *ended = new FlightSignal;
+    connect(reply, &QNetworkReply::finished, ended, &FlightSignal::landed);
+    connect(reply, &QObject::destroyed, ended, &FlightSignal::landed);
+    const auto finished = co_await qCoro(ended, &FlightSignal::landed, m_timeout);
+    ended->deleteLater();
     Answer answer;
-    if (end == ReplyEnd::Gone) {
+    if (!guarded) {
         answer.outcome = Answer::Outcome::Failed;
         co_return answer;
     }
-    if (end == ReplyEnd::TimedOut) {
+    reply->disconnect(ended);
+    if (!finished) {
         // Abandoned: a late answer is ignored and the reply cleans itself up when it ends.
         connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
         answer.outcome = Answer::Outcome::TimedOut;

@@ -1,9 +1,11 @@
 #include "avatar_loader.h"
 
-#include "wire.h"
+#include "single_flight.h"
 
+#include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 
 #include <memory>
 
@@ -11,9 +13,11 @@ namespace velmora {
 
 namespace {
 
-// Shared by the reply's handlers and the coroutine: either may outlive the other.
+// Lives in the coroutine's frame, so the wait always has a sender to hear from, whatever happens
+// to the reply or the loader meanwhile.
 struct Transfer
 {
+    FlightSignal ended;
     bool tooLarge = false;
     qint64 received = 0;
 };
@@ -32,33 +36,39 @@ QCoro::Task<AvatarDownload> AvatarLoader::load(QUrl url)
     const std::chrono::milliseconds timeout = m_timeout;
     QNetworkRequest request(url);
     QNetworkReply *reply = m_network->get(request);
+    const QPointer<QNetworkReply> guarded(reply);
     auto transfer = std::make_shared<Transfer>();
+    FlightSignal *ended = &transfer->ended;
     const auto stopTooLarge = [transfer, reply] {
         transfer->tooLarge = true;
         reply->abort();
     };
     // The announced length first, so a huge picture is refused before its body is read.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopTooLarge] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, ended, [reply, stopTooLarge] {
         bool known = false;
         const qint64 announced =
             reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && announced > kMaximumBytes)
             stopTooLarge();
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+    QObject::connect(reply, &QNetworkReply::downloadProgress, ended,
                      [transfer, stopTooLarge](qint64 received, qint64) {
                          transfer->received = received;
                          if (received > kMaximumBytes && !transfer->tooLarge)
                              stopTooLarge();
                      });
-    // The manager takes its replies with it when the loader goes: the download then fails.
-    const ReplyEnd end = co_await awaitReply(reply, timeout);
+    QObject::connect(reply, &QNetworkReply::finished, ended, &FlightSignal::landed);
+    // The manager takes its replies with it when the loader goes.
+    QObject::connect(reply, &QObject::destroyed, ended, &FlightSignal::landed);
+
+    const auto landed = co_await qCoro(ended, &FlightSignal::landed, timeout);
 
     AvatarDownload download;
     download.received = transfer->received;
-    if (end == ReplyEnd::Gone)
+    if (!guarded)
         co_return download;
-    if (end == ReplyEnd::TimedOut) {
+    if (!landed) {
+        reply->disconnect(ended);
         reply->abort();
         reply->deleteLater();
         download.outcome = AvatarDownload::Outcome::TimedOut;

@@ -72,11 +72,15 @@ QCoro::Task<Session::Tokens> Session::load()
     co_return loaded;
 }
 
-QCoro::Task<> Session::store(QString key, QString value)
+QCoro::Task<> Session::store(QString key, std::optional<QString> value)
 {
     if (m_memoryOnly)
         co_return;
-    const SecureStore::Result result = co_await m_secureStore.write(key, value);
+    SecureStore::Result result;
+    if (value)
+        result = co_await m_secureStore.write(key, *value);
+    else
+        result = co_await m_secureStore.remove(key);
     if (!result.ok())
         keychainUnavailable(result.error);
 }
@@ -149,8 +153,10 @@ QCoro::Task<> Session::saveTokens(QString token, QString refreshToken)
     co_await ensureLoaded();
     m_tokens.access = token;
     m_tokens.refresh = refreshToken;
-    co_await store(kAuthToken, token);
-    co_await store(kRefreshToken, refreshToken);
+    const std::optional<QString> access = token;
+    const std::optional<QString> refresh = refreshToken;
+    co_await store(kAuthToken, access);
+    co_await store(kRefreshToken, refresh);
     // Both were written over: what the keychain holds is this session's again.
     if (!m_memoryOnly)
         m_preferences.remove(kClearPending);

@@ -55,8 +55,7 @@ private:
 
     QCoro::Task<> ensureLoaded();
     QCoro::Task<Tokens> load();
-    // Writes a token unless the keychain already failed this run.
-    QCoro::Task<> store(QString key, QString value);
+    QCoro::Task<> store(QString key, std::optional<QString> value);
     // Removes both tokens from the keychain; false when it could not.
     QCoro::Task<bool> removeStoredTokens();
     void keychainUnavailable(const QString &why);

@@ -1,13 +1,9 @@
 #include "wire.h"
 
-#include "single_flight.h"
-
-#include <QCoro/QCoroSignal>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 
 namespace velmora {
 
@@ -73,20 +69,6 @@ bool endedWithoutAnswer(const QNetworkReply &reply)
     if (error < QNetworkReply::ContentAccessDenied || error == QNetworkReply::ContentReSendError)
         return true;
     return error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
-}
-
-QCoro::Task<ReplyEnd> awaitReply(QNetworkReply *reply, std::chrono::milliseconds timeout)
-{
-    const QPointer<QNetworkReply> guarded(reply);
-    auto *ended = new FlightSignal;
-    QObject::connect(reply, &QNetworkReply::finished, ended, &FlightSignal::landed);
-    QObject::connect(reply, &QObject::destroyed, ended, &FlightSignal::landed);
-    const auto landed = co_await qCoro(ended, &FlightSignal::landed, timeout);
-    ended->deleteLater();
-    if (!guarded)
-        co_return ReplyEnd::Gone;
-    reply->disconnect(ended);
-    co_return landed ? ReplyEnd::Finished : ReplyEnd::TimedOut;
 }
 
 } // namespace velmora

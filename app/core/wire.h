@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCoro/QCoroTask>
-
-#include <chrono>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -21,16 +18,5 @@ QNetworkReply *postOnce(QNetworkAccessManager &network, const QNetworkRequest &r
 // reset mid-answer, a body shorter than announced, TLS or proxy failures. An HTTP error status
 // with its body is an answer, not a failure.
 bool endedWithoutAnswer(const QNetworkReply &reply);
-
-enum class ReplyEnd
-{
-    Finished,
-    TimedOut, // still running: the caller decides what becomes of it
-    Gone,     // deleted meanwhile, with the manager that owned it
-};
-
-// Waits for the reply to finish, at most `timeout`. A wait on the reply itself would never end
-// if the reply were deleted first; this one ends as Gone.
-QCoro::Task<ReplyEnd> awaitReply(QNetworkReply *reply, std::chrono::milliseconds timeout);
 
 } // namespace velmora

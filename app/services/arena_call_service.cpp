@@ -229,10 +229,8 @@ QCoro::Task<> ArenaCallService::report(QString callId, QString secret, QString s
         formField(QStringLiteral("info"), QString::fromUtf8(orderedObjectText(info)));
     // Reported once: a reply lost on the way is not sent again behind the caller's back.
     QNetworkReply *reply = postOnce(*m_network, request, body);
-    const ReplyEnd end = co_await awaitReply(reply, m_reportTimeout);
-    if (end == ReplyEnd::Gone)
-        co_return;
-    if (end == ReplyEnd::TimedOut) {
+    const auto finished = co_await qCoro(reply, &QNetworkReply::finished, m_reportTimeout);
+    if (!finished) {
         // Abandoned: the reply cleans itself up whenever it ends.
         connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
         reply->abort();
