@@ -153,8 +153,8 @@ QCoro::Task<ApiClient::Answer> ApiClient::attempt(QNetworkRequest request, QByte
     // destroyed mid-request deletes its replies, and a wait on the reply itself would never end.
     const QPointer<QNetworkReply> guarded(reply);
     auto *ended = new FlightSignal;
-    connect(reply, &QNetworkReply::finished, ended, &FlightSignal::landed);
-    connect(reply, &QObject::destroyed, ended, &FlightSignal::landed);
+    connect(reply, &QNetworkReply::finished, ended, &FlightSignal::land);
+    connect(reply, &QObject::destroyed, ended, &FlightSignal::land);
     const auto finished = co_await qCoro(ended, &FlightSignal::landed, m_timeout);
     ended->deleteLater();
     Answer answer;

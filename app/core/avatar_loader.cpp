@@ -57,9 +57,9 @@ QCoro::Task<AvatarDownload> AvatarLoader::load(QUrl url)
                          if (received > kMaximumBytes && !transfer->tooLarge)
                              stopTooLarge();
                      });
-    QObject::connect(reply, &QNetworkReply::finished, ended, &FlightSignal::landed);
+    QObject::connect(reply, &QNetworkReply::finished, ended, &FlightSignal::land);
     // The manager takes its replies with it when the loader goes.
-    QObject::connect(reply, &QObject::destroyed, ended, &FlightSignal::landed);
+    QObject::connect(reply, &QObject::destroyed, ended, &FlightSignal::land);
 
     const auto landed = co_await qCoro(ended, &FlightSignal::landed, timeout);
 

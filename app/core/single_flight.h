@@ -14,8 +14,23 @@ class FlightSignal : public QObject
 {
     Q_OBJECT
 
+public slots:
+    // Emits landed the first time only. A wait fed by two sources (a reply's end and its
+    // deletion) must resume once: the wait resumes through a queued call, and a second one
+    // still queued would resume a coroutine that has already ended.
+    void land()
+    {
+        if (m_landed)
+            return;
+        m_landed = true;
+        emit landed();
+    }
+
 signals:
     void landed();
+
+private:
+    bool m_landed = false;
 };
 
 // One operation in flight at a time: callers that arrive while it runs wait for the same result

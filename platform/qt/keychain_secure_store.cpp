@@ -30,17 +30,22 @@ QCoro::Task<SecureStore::Result> finish(QKeychain::Job *job, std::chrono::millis
 {
     ++*inFlight;
     const auto ended = qScopeGuard([inFlight] { --*inFlight; });
+    // Not deleted by itself while the wait lasts: the wait resumes through a call queued on the
+    // job, and a loop that flushes deletions first (a test's wait) would drop that call with the
+    // job, leaving this coroutine suspended for ever.
+    job->setAutoDelete(false);
     QPointer<QKeychain::Job> guard(job);
-    job->setAutoDelete(true);
     job->start();
     const auto done = co_await qCoro(job, &QKeychain::Job::finished, timeout);
+    if (!guard)
+        co_return SecureStore::Result{SecureStore::Status::Failed, {}, QStringLiteral("lost job")};
     if (!done) {
+        job->setAutoDelete(true);
         co_return SecureStore::Result{SecureStore::Status::Unavailable,
                                       {},
                                       QStringLiteral("the keychain did not answer in time")};
     }
-    if (!guard)
-        co_return SecureStore::Result{SecureStore::Status::Failed, {}, QStringLiteral("lost job")};
+    job->deleteLater();
     SecureStore::Result result = resultOf(*job);
     if (result.ok()) {
         if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(job))
@@ -48,7 +53,6 @@ QCoro::Task<SecureStore::Result> finish(QKeychain::Job *job, std::chrono::millis
     }
     co_return result;
 }
-
 } // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)

@@ -3,6 +3,7 @@
 #include "core/api_client.h"
 #include "core/app_config.h"
 #include "core/session.h"
+#include "core/single_flight.h"
 #include "platform/qt/keychain_secure_store.h"
 #include "platform/qt/settings_preferences.h"
 #include "recording_redirect.h"
@@ -358,6 +359,27 @@ private slots:
         QCOMPARE(answer.value("offline"), QJsonValue(true));
         QCOMPARE(answer.value("message"),
                  QJsonValue(QStringLiteral("Serverul nu răspunde. Verifică internetul.")));
+    }
+
+    // A reply can end and be deleted before the wait on it resumes (its client going at that
+    // moment): the wait must resume once, never a second time into a finished coroutine.
+    void aWaitFedByEndAndDeletionResumesOnce()
+    {
+        auto *reply = new QObject;
+        FlightSignal ended;
+        QObject::connect(reply, &QObject::objectNameChanged, &ended, &FlightSignal::land);
+        QObject::connect(reply, &QObject::destroyed, &ended, &FlightSignal::land);
+        int resumed = 0;
+        const auto wait = [](FlightSignal *signal, int *count) -> QCoro::Task<> {
+            co_await qCoro(signal, &FlightSignal::landed);
+            ++*count;
+        };
+        QCoro::Task<> waiting = wait(&ended, &resumed);
+        reply->setObjectName(QStringLiteral("finished"));
+        delete reply;
+        QTest::qWait(50);
+        QCOMPARE(resumed, 1);
+        QVERIFY(waiting.isReady());
     }
 
     void noStoredTokenSendsABareBearer()

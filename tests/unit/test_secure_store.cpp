@@ -28,6 +28,21 @@ private slots:
         // Removing what is not there is fine.
         QVERIFY(QCoro::waitFor(store.remove(QStringLiteral("k"))).ok());
     }
+
+    // QTest's wait deletes what waits for deletion before it delivers queued calls; every request
+    // still ends under it, the second one queued behind the first too.
+    void answersReachALoopThatFlushesDeletionsFirst()
+    {
+        KeychainSecureStore store(test::uniqueKeychainService());
+        QCoro::Task<SecureStore::Result> writing =
+            store.write(QStringLiteral("k"), QStringLiteral("v"));
+        QCoro::Task<SecureStore::Result> reading = store.read(QStringLiteral("k"));
+        (void)QTest::qWaitFor([&] { return reading.isReady() && writing.isReady(); }, 10000);
+        QVERIFY(writing.isReady());
+        QVERIFY(reading.isReady());
+        QCOMPARE(store.inFlight(), 0);
+        QVERIFY(QCoro::waitFor(store.remove(QStringLiteral("k"))).ok());
+    }
 };
 
 QTEST_GUILESS_MAIN(SecureStoreTest)
