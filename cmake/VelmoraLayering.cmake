@@ -36,18 +36,37 @@ endfunction()
 
 function(velmora_forbid_gui_links)
   foreach(target IN LISTS ARGN)
-    set(closure "")
-    _velmora_collect_links(${target} closure)
-    foreach(forbidden Qt6::Gui Qt6::Widgets Qt6::GuiPrivate Qt6::WidgetsPrivate)
-      if(TARGET ${forbidden})
-        get_target_property(real ${forbidden} ALIASED_TARGET)
-        if(NOT real)
-          set(real ${forbidden})
-        endif()
-        if("${real}" IN_LIST closure OR "${forbidden}" IN_LIST closure)
-          message(FATAL_ERROR "${target} links ${forbidden}; it may use QtCore, QtNetwork and QCoro only")
-        endif()
-      endif()
-    endforeach()
+    velmora_forbid_links(${target} Qt6::Gui Qt6::Widgets Qt6::GuiPrivate Qt6::WidgetsPrivate)
   endforeach()
+endfunction()
+
+# velmora_forbid_links(target forbidden...): stops the configure step when `target` links one of
+# the forbidden targets, directly or through a dependency.
+function(velmora_forbid_links target)
+  set(closure "")
+  _velmora_collect_links(${target} closure)
+  foreach(forbidden IN LISTS ARGN)
+    if(TARGET ${forbidden})
+      get_target_property(real ${forbidden} ALIASED_TARGET)
+      if(NOT real)
+        set(real ${forbidden})
+      endif()
+      if("${real}" IN_LIST closure OR "${forbidden}" IN_LIST closure)
+        message(FATAL_ERROR "${target} links ${forbidden}, which it must not")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# velmora_check_needed(target pattern): after each link, fails the build when the target's
+# direct dependencies (the ELF NEEDED entries) name a library matching `pattern`.
+function(velmora_check_needed target pattern)
+  find_program(VELMORA_READELF readelf)
+  if(NOT VELMORA_READELF OR WIN32)
+    return()
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DREADELF=${VELMORA_READELF} -DFILE=$<TARGET_FILE:${target}>
+            "-DPATTERN=${pattern}" -P ${PROJECT_SOURCE_DIR}/cmake/VelmoraCheckNeeded.cmake
+    VERBATIM)
 endfunction()

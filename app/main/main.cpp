@@ -6,6 +6,7 @@
 #include "core/session.h"
 #include "core/startup.h"
 #include "elements/avatar_cache.h"
+#include "elements/empty_state.h"
 #include "kit/navigator_key.h"
 #include "kit/screen_stack.h"
 #include "platform/url_launcher.h"
@@ -15,17 +16,13 @@
 #include "screens/settings_screen.h"
 #include "screens/stack_call_screens.h"
 #include "screens/velmora_app.h"
+#include "screens/web_modules_loader.h"
 #include "services/arena_call_service.h"
 #include "services/desktop_call_service.h"
 #include "services/push_service.h"
 #include "services/web_sso.h"
-#include "web/web_module_screen.h"
-#include "web/web_module_view.h"
-#include "web/webview_env.h"
 
 #include <QVBoxLayout>
-#include <QWebEngineCookieStore>
-#include <QWebEngineProfile>
 #include <QWidget>
 
 namespace velmora {
@@ -38,8 +35,11 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
     , m_accounts(std::make_unique<Accounts>(*services.secureStore, *m_session))
     , m_api(std::make_unique<ApiClient>(m_config.platformHost, *m_session, *m_accounts))
     , m_avatarLoader(std::make_unique<AvatarLoader>())
-    , m_webViewEnv(std::make_unique<WebViewEnv>(*services.knownFolders, m_config.developmentCaFile))
     , m_webSso(std::make_unique<WebSso>(*m_api))
+    , m_web(std::make_unique<WebModulesLoader>(
+          WebModuleServices{*m_webSso, *services.urlLauncher, *services.knownFolders,
+                            m_config.platformHost, m_config.developmentCaFile},
+          *services.preferences))
 {
     m_api->setLoginRedirect(this);
     // Every avatar of the process goes through the one shared cache.
@@ -83,33 +83,33 @@ QCoro::Task<> nothingToOpen()
     co_return;
 }
 
-QCoro::Task<> openRoomScreen(QPointer<ScreenStack> stack, WebContext context, qint64 sessionId,
+QCoro::Task<bool> wentNowhere()
+{
+    co_return false;
+}
+
+// A tab's page when the browser module cannot be loaded: the installation lacks a part.
+QWidget *missingBrowser()
+{
+    return new EmptyState(QStringLiteral("cloud_off"),
+                          QStringLiteral("Pagina nu se poate deschide"),
+                          QStringLiteral("Lipsește o parte a aplicației. Reinstalează aplicația."));
+}
+
+QCoro::Task<> openRoomScreen(QPointer<ScreenStack> stack, WebModulesLoader &web, qint64 sessionId,
                              std::function<void()> closed)
 {
-    if (!stack)
+    WebModules *modules = stack ? web.modules() : nullptr;
+    if (!modules)
         co_return;
     const std::optional<qint64> id = sessionId;
     const std::optional<QString> noTitle;
-    const WebTarget target = WebTarget::arenaRoom;
-    co_await WebModuleScreen::open(*stack, context, target, id, noTitle);
+    co_await modules->openScreen(*stack, WebTarget::arenaRoom, id, noTitle);
     if (closed)
         closed();
 }
 
-QCoro::Task<bool> goBackIn(QPointer<WebModuleView> view)
-{
-    if (!view)
-        co_return false;
-    const bool wentBack = co_await view->goBackInPage();
-    co_return wentBack;
-}
-
 } // namespace
-
-WebContext Application::webContext()
-{
-    return WebContext{*m_webSso, *m_webViewEnv, *m_services.urlLauncher, m_config.platformHost, {}};
-}
 
 RootPage Application::makeRootPage(RootTab tab, RootPageActions actions)
 {
@@ -121,9 +121,10 @@ RootPage Application::makeRootPage(RootTab tab, RootPageActions actions)
         m_config.platformHost,
         [this](WebTarget target, std::optional<qint64> id, std::optional<QString> title) {
             ScreenStack *stack = m_navigator.stack();
-            if (!stack)
+            WebModules *modules = stack ? m_web->modules() : nullptr;
+            if (!modules)
                 return nothingToOpen();
-            return WebModuleScreen::open(*stack, webContext(), target, id, std::move(title));
+            return modules->openScreen(*stack, target, id, std::move(title));
         },
         [this](HomeSettingsRequest request) {
             m_navigator.push(new SettingsScreen(std::move(request), m_config.platformHost));
@@ -146,19 +147,14 @@ QWidget *Application::makeRootScreen()
         *m_session,
         *m_api,
         [this](WebTarget target, std::function<void()> onLogout) {
-            auto *view = new WebModuleView(
-                webContext(),
-                WebModuleViewConfig{target, std::nullopt, {}, std::move(onLogout), false});
-            const QPointer<WebModuleView> guarded(view);
-            return RootWebTab{view, [guarded] { return goBackIn(guarded); }};
+            if (WebModules *modules = m_web->modules())
+                return modules->makeTab(target, std::move(onLogout));
+            return RootWebTab{missingBrowser(), [] { return wentNowhere(); }};
         },
         [this](RootTab tab, RootPageActions actions) {
             return makeRootPage(tab, std::move(actions));
         },
-        [this] {
-            if (QWebEngineProfile *profile = m_webViewEnv->profile())
-                profile->cookieStore()->deleteAllCookies();
-        },
+        [this] { m_web->deleteCookies(); },
         [this](const QString &notice) {
             m_calls->endSession();
             m_navigator.replaceAll(makeLoginScreen(notice));
@@ -181,7 +177,7 @@ bool Application::openArenaRoom(qint64 sessionId, std::function<void()> closed)
     ScreenStack *stack = m_navigator.stack();
     if (!stack)
         return false;
-    openRoomScreen(stack, webContext(), sessionId, std::move(closed));
+    openRoomScreen(stack, *m_web, sessionId, std::move(closed));
     return true;
 }
 
@@ -195,7 +191,7 @@ void Application::replaceAllWithLogin(const QString &notice)
 
 QCoro::Task<> Application::main(QStringList arguments)
 {
-    const StartupSteps steps{*m_calls, *m_webViewEnv, *m_session, [this](bool in) { mount(in); }};
+    const StartupSteps steps{*m_calls, *m_web, *m_session, [this](bool in) { mount(in); }};
     co_await runStartup(steps, arguments);
 }
 

@@ -6,7 +6,6 @@
 #include "platform/platform_services.h"
 #include "screens/root_screen.h"
 #include "screens/velmora_app.h"
-#include "web/web_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -24,7 +23,7 @@ class DesktopCallService;
 class StackCallScreens;
 class WebSso;
 class Session;
-class WebViewEnv;
+class WebModulesLoader;
 
 // The composition root: owns the application's services, runs the start-up sequence and mounts
 // the application root into the host's window.
@@ -41,7 +40,7 @@ public:
 
     Session &session() { return *m_session; }
     ApiClient &api() { return *m_api; }
-    WebViewEnv &webViewEnv() { return *m_webViewEnv; }
+    WebModulesLoader &web() { return *m_web; }
     WebSso &webSso() { return *m_webSso; }
     DesktopCallService &calls() { return *m_calls; }
     ArenaCallService &arena() { return *m_arena; }
@@ -56,7 +55,6 @@ private:
     QWidget *makeLoginScreen(const QString &notice);
     QWidget *makeRootScreen();
     RootPage makeRootPage(RootTab tab, RootPageActions actions);
-    WebContext webContext();
     void signedIn();
     bool openArenaRoom(qint64 sessionId, std::function<void()> closed);
 
@@ -69,8 +67,8 @@ private:
     std::unique_ptr<Accounts> m_accounts;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<AvatarLoader> m_avatarLoader;
-    std::unique_ptr<WebViewEnv> m_webViewEnv;
     std::unique_ptr<WebSso> m_webSso;
+    std::unique_ptr<WebModulesLoader> m_web;
     std::unique_ptr<StackCallScreens> m_callScreens;
     std::unique_ptr<ArenaCallService> m_arena;
     std::unique_ptr<DesktopCallService> m_calls;

@@ -1,6 +1,8 @@
 #include "kit/app_bar.h"
 #include "kit/dialog.h"
 #include "kit/screen_stack.h"
+#include "platform/qt/settings_preferences.h"
+#include "screens/web_modules_loader.h"
 #include "theme/brand.h"
 #include "web/web_module_screen.h"
 #include "web/web_module_view.h"
@@ -92,6 +94,38 @@ private slots:
                 screen.view()->page()->url().path().startsWith(QLatin1String("/web/")),
             15000);
         QTRY_COMPARE(screen.titleBar()->title(), after);
+    }
+
+    // The program's way in: the module loaded from its folder opens pages; cookies deleted
+    // while it was not loaded go when it loads; without the module nothing opens, nothing breaks.
+    void theProgramReachesPagesThroughTheLoadedModule()
+    {
+        QTemporaryDir data;
+        SettingsPreferences preferences(data.filePath(QStringLiteral("prefs.ini")));
+        test::TemporaryFolders folders(data.path());
+        const WebModuleServices services{*m_web.sso, m_web.launcher, folders, m_web.host,
+                                         m_web.sim.caCertificatePath()};
+
+        WebModulesLoader missing(services, preferences, data.path());
+        QVERIFY(!missing.modules());
+        missing.deleteCookies();
+        QVERIFY(preferences.boolean(WebModulesLoader::kCookiesClearPending).value_or(false));
+
+        WebModulesLoader loader(services, preferences, QStringLiteral(VELMORA_WEB_MODULE_DIR));
+        WebModules *modules = loader.modules();
+        QVERIFY(modules);
+        QVERIFY(loader.isLoaded());
+        QVERIFY(!preferences.contains(WebModulesLoader::kCookiesClearPending));
+        QCOMPARE(loader.modules(), modules);
+
+        modules->openScreen(*m_stack, WebTarget::quiz, std::nullopt, std::nullopt);
+        auto *screen = qobject_cast<WebModuleScreen *>(m_stack->currentPage());
+        QVERIFY(screen);
+        QVERIFY(showsPage(*screen->view(), QStringLiteral("/web/quiz.php")));
+        loader.deleteCookies();
+        QVERIFY(!preferences.contains(WebModulesLoader::kCookiesClearPending));
+        // The pages go before the profile that the loader's modules own.
+        m_stack.reset();
     }
 
     void closeButtonClosesEvenWithHistory()

@@ -1,0 +1,63 @@
+#include "web_modules_loader.h"
+
+#include "core/journey_log.h"
+#include "platform/preferences.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPluginLoader>
+
+namespace velmora {
+
+const QString WebModulesLoader::kCookiesClearPending = QStringLiteral("web_cookies_clear_pending");
+
+WebModulesLoader::WebModulesLoader(WebModuleServices services, Preferences &preferences,
+                                   QString folder)
+    : m_services(std::move(services))
+    , m_preferences(preferences)
+    , m_folder(folder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(folder))
+{}
+
+// The modules go before the process ends; the library itself stays loaded.
+WebModulesLoader::~WebModulesLoader() = default;
+
+QCoro::Task<> WebModulesLoader::init()
+{
+    co_return;
+}
+
+WebModules *WebModulesLoader::modules()
+{
+    if (m_modules)
+        return m_modules.get();
+    QElapsedTimer clock;
+    clock.start();
+    QPluginLoader loader(QDir(m_folder).filePath(QLatin1String(kModuleName)));
+    auto *factory = qobject_cast<WebModulesFactory *>(loader.instance());
+    if (!factory) {
+        qWarning().noquote() << "browser: the module cannot be loaded:" << loader.errorString();
+        return nullptr;
+    }
+    m_modules = factory->create(m_services);
+    qCInfo(journeyLog).noquote() << "browser module loaded in" << clock.elapsed() << "ms";
+    if (m_preferences.boolean(kCookiesClearPending).value_or(false)) {
+        m_modules->deleteCookies();
+        m_preferences.remove(kCookiesClearPending);
+    }
+    return m_modules.get();
+}
+
+void WebModulesLoader::deleteCookies()
+{
+    if (m_modules) {
+        m_modules->deleteCookies();
+        return;
+    }
+    // Loading the engine only to empty its cookie jar would cost the sign-out a second; the jar
+    // is emptied the moment it is opened again.
+    m_preferences.setBoolean(kCookiesClearPending, true);
+}
+
+} // namespace velmora
