@@ -322,3 +322,24 @@ stop_bench_world() {
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
+
+# A one-time signed-in address of the site's page for the target `$1`, as the program asks for
+# it, with the access token `$2` (from sim_token).
+sim_web_url() {
+    curl -sS --fail --cacert "$ca" -H "Authorization: Bearer $2" \
+        -H 'Content-Type: application/json' --data-binary "{\"target\":\"$1\"}" \
+        "https://127.0.0.1:$port/MOBILE%20APP/ZELK%20APP/api/v1/?route=auth/web-session" | jq -r .data.url
+}
+
+# Clicks inside the top-left corner of the named widget (`$2`) at the last place the automation
+# trace in the file `$1` reported for it: the first card of a grid whose cards share one name.
+click_widget_corner() {
+    local place
+    place=$(awk -v name="$2" '$2 == "velmora.automation" && $3 == "key" && $4 == name {
+            x = $5 + 40; y = $6 + 40
+        }
+        END { if (x != "") print x, y }' "$1")
+    [ -n "$place" ] || return 1
+    # shellcheck disable=SC2086 # x and y
+    xdotool mousemove $place click 1
+}

@@ -64,9 +64,7 @@ int main(int argc, char **argv)
     }
     velmora::attachToConsole();
 
-    // The browser engine shares GL contexts with the widgets; it must be said before the
-    // application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No GL here: the context the browser engine shares is made when the engine first loads.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));

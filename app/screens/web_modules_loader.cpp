@@ -7,9 +7,37 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QOpenGLContext>
 #include <QPluginLoader>
+#include <QSurfaceFormat>
+#include <private/qopenglcontext_p.h>
 
 namespace velmora {
+
+namespace {
+
+// The browser engine composes its pages with the window through a GL context that every context
+// shares. Asked for before the application object exists, Qt makes it at start, and the first
+// frame waits for a GL driver to load (a quarter of a second with a software driver). Made here,
+// just before the engine loads, it is the first page that pays.
+void shareGraphicsContexts()
+{
+    if (qt_gl_global_share_context())
+        return;
+    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create()) {
+        qWarning() << "browser: no shared GL context; pages are composed without the GPU";
+        delete context;
+        return;
+    }
+    qt_gl_set_global_share_context(context);
+    // As Qt's own start would have left it; Qt notes that the attribute comes late, which is
+    // what this function is for.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+} // namespace
 
 const QString WebModulesLoader::kCookiesClearPending = QStringLiteral("web_cookies_clear_pending");
 
@@ -34,6 +62,7 @@ WebModules *WebModulesLoader::modules()
         return m_modules.get();
     QElapsedTimer clock;
     clock.start();
+    shareGraphicsContexts();
     QPluginLoader loader(QDir(m_folder).filePath(QLatin1String(kModuleName)));
     auto *factory = qobject_cast<WebModulesFactory *>(loader.instance());
     if (!factory) {

@@ -118,6 +118,8 @@ private:
     bool quitFromTheTray();
     QString storedSecret(const QString &key);
     void checkNothingLeaks(const QStringList &secrets);
+    // The shared libraries the client has mapped.
+    QStringList mappedLibraries() const;
     QProcess *startChild(const QString &program, const QStringList &arguments,
                          const QProcessEnvironment &environment,
                          QProcess::ProcessChannelMode mode = QProcess::SeparateChannels);
@@ -219,11 +221,18 @@ void SignedInJourneyTest::signInOpenTheQuizComeBackAndSignOut()
     const QString deviceId = loginBody.value(QStringLiteral("device_id")).toString();
     QVERIFY2(!deviceId.isEmpty(), "the sign-in sent no device id");
 
+    // Signed in at home, no page opened yet: neither the browser engine nor a GL driver is in
+    // the process; both come with the first page.
+    const QStringList early = mappedLibraries();
+    QVERIFY2(early.filter(QStringLiteral("WebEngine")).isEmpty(), qPrintable(early.join(' ')));
+    QVERIFY2(early.filter(QStringLiteral("_dri.so")).isEmpty(), qPrintable(early.join(' ')));
+
     // The quiz tab opens the platform's page signed in.
     QVERIFY2(click("tab_quiz"), qPrintable(m_failure));
     QVERIFY2(awaitLine("velmora.journey", "web loaded quiz ok", kWebMs,
                        {{"velmora.journey", "web loaded quiz failed"}}),
              qPrintable(m_failure));
+    QVERIFY(!mappedLibraries().filter(QStringLiteral("WebEngine")).isEmpty());
     const QJsonObject session = recorded(QStringLiteral("auth/web-session"));
     QVERIFY2(session.value(QStringLiteral("count")).toInt() >= 1, "no web session was asked for");
     const QJsonObject sessionRequest = session.value(QStringLiteral("last")).toObject();
@@ -330,6 +339,21 @@ void SignedInJourneyTest::checkNothingLeaks(const QStringList &secrets)
                      qPrintable(QStringLiteral("a secret is in ") + path));
         }
     }
+}
+
+QStringList SignedInJourneyTest::mappedLibraries() const
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(m_client->processId()));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<no maps>")};
+    QStringList libraries;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash >= 0 && line.contains(".so"))
+            libraries.append(QString::fromUtf8(line.mid(line.lastIndexOf('/') + 1)));
+    }
+    libraries.removeDuplicates();
+    return libraries;
 }
 
 QProcess *SignedInJourneyTest::startChild(const QString &program, const QStringList &arguments,
