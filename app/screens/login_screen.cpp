@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -129,12 +130,18 @@ LoginScreen::LoginScreen(Services services, QString notice, QWidget *parent)
 
     auto *logo = new QLabel(column);
     logo->setObjectName(QStringLiteral("login_logo"));
-    const QPixmap picture(QStringLiteral(":/assets/branding/zel_logo.png"));
+    // Decoded at the size shown: a QPixmap of the file would keep the whole picture in Qt's
+    // pixmap cache for as long as the program runs.
+    QImageReader reader(QStringLiteral(":/assets/branding/zel_logo.png"));
+    const QSize stored = reader.size();
+    const qreal ratio = devicePixelRatioF();
+    const int height = qRound(130 * ratio);
+    if (stored.isValid() && stored.height() > 0)
+        reader.setScaledSize(QSize(stored.width() * height / stored.height(), height));
+    QImage picture = reader.read();
     if (!picture.isNull()) {
-        const qreal ratio = devicePixelRatioF();
-        QPixmap scaled = picture.scaledToHeight(qRound(130 * ratio), Qt::SmoothTransformation);
-        scaled.setDevicePixelRatio(ratio);
-        logo->setPixmap(scaled);
+        picture.setDevicePixelRatio(ratio);
+        logo->setPixmap(QPixmap::fromImage(std::move(picture)));
     }
     logo->setFixedHeight(130);
     logo->setAlignment(Qt::AlignCenter);
