@@ -7,7 +7,6 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QScopeGuard>
 
 namespace velmora {
 
@@ -169,8 +168,6 @@ QCoro::Task<bool> Accounts::forget(QString email)
 
 QCoro::Task<> Accounts::setAvatar(std::optional<QString> url)
 {
-    ++m_avatarUpdates;
-    const auto ended = qScopeGuard([this] { --m_avatarUpdates; });
     const SessionUser user = co_await m_session.user();
     const std::optional<QString> email = user.email;
     if (!email || email->isEmpty())

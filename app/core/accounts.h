@@ -46,10 +46,7 @@ public:
     // list that could not be read is never written over.
     QCoro::Task<bool> remember(SavedAccount account);
     QCoro::Task<bool> forget(QString email);
-    // Callers fire this and go on; avatarUpdates() counts the ones still on their way, so that
-    // whoever owns the store can let them end first.
     QCoro::Task<> setAvatar(std::optional<QString> url);
-    int avatarUpdates() const { return m_avatarUpdates; }
 
     static QByteArray serialise(const QList<SavedAccount> &accounts);
     static QList<SavedAccount> parse(const QString &text);
@@ -61,7 +58,6 @@ private:
 
     SecureStore &m_store;
     Session &m_session;
-    int m_avatarUpdates = 0;
 };
 
 } // namespace velmora

@@ -53,6 +53,7 @@ QCoro::Task<SecureStore::Result> finish(QKeychain::Job *job, std::chrono::millis
     }
     co_return result;
 }
+
 } // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)

@@ -348,8 +348,7 @@ QStringList SignedInJourneyTest::mappedLibraries() const
         return {QStringLiteral("<no maps>")};
     QStringList libraries;
     for (const QByteArray &line : maps.readAll().split('\n')) {
-        const int slash = line.indexOf('/');
-        if (slash >= 0 && line.contains(".so"))
+        if (line.contains('/') && line.contains(".so"))
             libraries.append(QString::fromUtf8(line.mid(line.lastIndexOf('/') + 1)));
     }
     libraries.removeDuplicates();

@@ -43,8 +43,7 @@ struct ClientFixture
     {
         QCoro::waitFor(session->clear());
         QCoro::waitFor(keychain->remove(Accounts::kStoreKey));
-        (void)QTest::qWaitFor(
-            [this] { return accounts->avatarUpdates() == 0 && keychain->inFlight() == 0; }, 10000);
+        (void)QTest::qWaitFor([this] { return keychain->inFlight() == 0; }, 10000);
     }
 };
 

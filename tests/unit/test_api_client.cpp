@@ -377,7 +377,8 @@ private slots:
         QCoro::Task<> waiting = wait(&ended, &resumed);
         reply->setObjectName(QStringLiteral("finished"));
         delete reply;
-        QTest::qWait(50);
+        // Both ends are queued by now; deliver everything that is.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(resumed, 1);
         QVERIFY(waiting.isReady());
     }
