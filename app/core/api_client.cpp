@@ -1,6 +1,7 @@
 #include "api_client.h"
 
 #include "accounts.h"
+#include "api_answer.h"
 #include "session.h"
 #include "wire.h"
 
@@ -81,8 +82,7 @@ QUrl ApiClient::uri(const QString &route, const Params &params) const
 
 bool ApiClient::succeeded(const Envelope &envelope)
 {
-    const QJsonValue success = envelope.value(kSuccess);
-    return success.isBool() && success.toBool();
+    return ApiAnswer(envelope).succeeded();
 }
 
 ApiClient::Envelope ApiClient::decode(int status, const QByteArray &body)
@@ -375,10 +375,8 @@ QCoro::Task<ApiClient::SignIn> ApiClient::signIn(QString email, QString password
         }
         co_return SignIn{Renewal::Renewed, QString()};
     }
-    const QJsonValue message = envelope.value(kMessage);
     SignIn result;
-    result.message =
-        message.isString() ? message.toString() : QStringLiteral("Autentificarea a eșuat.");
+    result.message = ApiAnswer(envelope).messageOr(QStringLiteral("Autentificarea a eșuat."));
     // A gateway error, a portal's page, a rate limit or no answer at all says nothing about the
     // password: only a real refusal costs the saved account.
     if (!isRefusal(answer))

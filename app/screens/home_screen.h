@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/dashboard.h"
 #include "core/web_target.h"
+#include "home/home_parts.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -62,16 +64,11 @@ public:
     QCoro::Task<> load();
 
     bool isLoading() const { return m_loading; }
-    const std::optional<QJsonObject> &data() const { return m_data; }
+    const std::optional<Dashboard> &data() const { return m_data; }
     const std::optional<QString> &message() const { return m_message; }
     RefreshList *list() const { return m_list; }
 
-    static QString greeting(QTime time);
-    static QString displayName(const QJsonObject &user);
-    static QString roleLabel(const QJsonObject &user);
     static QString bellTooltip(int unread);
-    // Columns of the action grid at an available width.
-    static int gridColumns(int width);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -80,13 +77,10 @@ private:
     void redraw();
     QWidget *buildErrorPanel();
     void fillList();
-    QWidget *buildHeader(const QJsonObject &data);
-    QWidget *buildLiveCard(const QJsonObject &room);
-    void addPathfinderView(const QJsonObject &data);
-    QWidget *buildSummaryCard(const QJsonObject &data);
-    QWidget *buildChapterStrip(const QJsonArray &chapters);
-    QWidget *buildQuizTiles(const QJsonObject &quiz);
-    QWidget *buildMoreLinks();
+    QWidget *buildHeader(const Dashboard &data);
+    QWidget *buildLiveCard(const LiveRoom &room);
+    // What the profile's body may do; safe to call after the screen went.
+    HomeActions bodyActions();
     void openSettings();
     QCoro::Task<> web(WebTarget target, std::optional<qint64> id = {},
                       std::optional<QString> title = {});
@@ -94,60 +88,13 @@ private:
     Services m_services;
     Actions m_actions;
     bool m_loading = true;
-    std::optional<QJsonObject> m_data;
+    std::optional<Dashboard> m_data;
     std::optional<QString> m_message;
     bool m_paintPending = false;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_spinnerPage = nullptr;
     QWidget *m_errorPage = nullptr;
     RefreshList *m_list = nullptr;
-};
-
-// A grid of action cards: 3 columns above 600 logical pixels of width, else 2; cards 168 high,
-// 12 apart both ways, in the order given.
-class ActionGrid : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit ActionGrid(const QList<QWidget *> &cards, QWidget *parent = nullptr);
-
-    int columns() const { return HomeScreen::gridColumns(width()); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-    static constexpr int kCardHeight = 168;
-    static constexpr int kGap = 12;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    QList<QWidget *> m_cards;
-};
-
-// One chapter of the child's strip; not tappable.
-class ChapterChip : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit ChapterChip(const QJsonObject &chapter, QWidget *parent = nullptr);
-
-    QColor color() const { return m_color; }
-    QString title() const { return m_title; }
-    QString status() const { return m_status; }
-    QSize sizeHint() const override { return {108, 74}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor m_color;
-    QString m_title;
-    QString m_status;
-    bool m_done = false;
 };
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "web_sso.h"
 
+#include "core/api_answer.h"
 #include "core/api_client.h"
 
 namespace velmora {
@@ -21,11 +22,9 @@ QCoro::Task<SsoResult> WebSso::link(WebTarget target, std::optional<qint64> id)
     if (ApiClient::succeeded(answer) && data.isObject() && url.isString())
         co_return SsoResult{std::nullopt, url.toString()};
 
-    const QJsonValue message = answer.value(QLatin1String("message"));
-    QString error = message.isString() ? message.toString() : message.toVariant().toString();
-    if (message.isUndefined() || message.isNull() || error.isEmpty())
-        error = QStringLiteral("Pagina nu poate fi deschisă acum.");
-    co_return SsoResult{error, std::nullopt};
+    co_return SsoResult{
+        ApiAnswer(answer).messageOr(QStringLiteral("Pagina nu poate fi deschisă acum.")),
+        std::nullopt};
 }
 
 } // namespace velmora

@@ -1,7 +1,9 @@
 #include "client_fixture.h"
 #include "core/app_config.h"
+#include "elements/chapter_chip.h"
 #include "elements/glass_card.h"
 #include "elements/stat_tile.h"
+#include "kit/action_grid.h"
 #include "kit/icon_button.h"
 #include "kit/refresh_list.h"
 #include "kit/screen_stack.h"
@@ -95,40 +97,6 @@ private slots:
         QCOMPARE(textOf(home, "home_greeting"), greeting + QStringLiteral(", Mia!"));
     }
 
-    void namesAndRoleLabels_data()
-    {
-        QTest::addColumn<QJsonObject>("user");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("label");
-        QJsonObject noNickname = childUser(QString());
-        QTest::newRow("empty nickname falls back") << noNickname << "Maria"
-                                                   << "Explorator";
-        const auto staff = [](const char *profile, const char *role) {
-            return QJsonObject{{QStringLiteral("profile"), QString::fromLatin1(profile)},
-                               {QStringLiteral("role"), QString::fromLatin1(role)},
-                               {QStringLiteral("first_name"), QStringLiteral("Ana")}};
-        };
-        QTest::newRow("parent profile wins over ADMIN") << staff("parent", "ADMIN") << "Ana"
-                                                        << "Părinte";
-        QTest::newRow("team leader") << staff("staff", "TEAM_LEADER") << "Ana"
-                                     << "Instructor";
-        QTest::newRow("national director") << staff("staff", "NATIONAL_DIRECTOR") << "Ana"
-                                           << "Director național";
-        QTest::newRow("admin") << staff("staff", "ADMIN") << "Ana"
-                               << "Administrator";
-        QTest::newRow("anything else") << staff("staff", "INSTRUCTOR") << "Ana"
-                                       << "Staff";
-    }
-
-    void namesAndRoleLabels()
-    {
-        QFETCH(QJsonObject, user);
-        QFETCH(QString, name);
-        QFETCH(QString, label);
-        QCOMPARE(HomeScreen::displayName(user), name);
-        QCOMPARE(HomeScreen::roleLabel(user), label);
-    }
-
     void bellShowsTheUnreadCount_data()
     {
         QTest::addColumn<int>("unread");
@@ -169,8 +137,8 @@ private slots:
                  QStringLiteral("Echipa Vulturii · instructor Ioana Dumitrescu"));
         const auto chips = home->findChildren<ChapterChip *>();
         QCOMPARE(chips.size(), 5);
-        QCOMPARE(chips.at(0)->status(), QStringLiteral("învățat"));
-        QCOMPARE(chips.at(2)->status(), QStringLiteral("60%"));
+        QCOMPARE(chips.at(0)->content().status, QStringLiteral("învățat"));
+        QCOMPARE(chips.at(2)->content().status, QStringLiteral("60%"));
         QCOMPARE(chips.at(2)->accessibleName(), QStringLiteral("Daniel capitolul 3, 60 la sută"));
 
         QStringList values;
@@ -239,10 +207,12 @@ private slots:
         QFETCH(QJsonObject, chapter);
         QFETCH(QColor, color);
         QFETCH(QString, status);
-        const ChapterChip chip(chapter);
-        QCOMPARE(chip.color(), color);
-        QCOMPARE(chip.status(), status);
-        QCOMPARE(chip.title(), QStringLiteral("Rut 2"));
+        const Dashboard data =
+            Dashboard::fromJson({{QStringLiteral("chapters"), QJsonArray{chapter}}});
+        const ChapterChip chip(data.chapters.value(0));
+        QCOMPARE(chip.content().color, color);
+        QCOMPARE(chip.content().status, status);
+        QCOMPARE(chip.content().title, QStringLiteral("Rut 2"));
     }
 
     void gridColumnsByWidth_data()
