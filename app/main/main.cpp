@@ -126,6 +126,7 @@ RootPage Application::makeRootPage(RootTab tab, RootPageActions actions)
                 return nothingToOpen();
             return modules->openScreen(*stack, target, id, std::move(title));
         },
+        {},
         [this](HomeSettingsRequest request) {
             m_navigator.push(new SettingsScreen(std::move(request), m_config.platformHost));
         },

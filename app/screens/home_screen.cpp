@@ -9,6 +9,8 @@
 #include "elements/live_dot.h"
 #include "elements/user_avatar.h"
 #include "home/child_body.h"
+#include "home/parent_body.h"
+#include "home/staff_body.h"
 #include "kit/buttons.h"
 #include "kit/icon_button.h"
 #include "kit/progress_spinner.h"
@@ -190,11 +192,15 @@ void HomeScreen::fillList()
         layout->addWidget(buildLiveCard(room));
     }
     const QString &profile = data.user.profile;
-    // The parent and staff bodies are not part of this build yet.
-    if (profile == QLatin1String("pathfinder")) {
-        for (QWidget *item : pathfinderBody(data, bodyActions()))
-            layout->addWidget(item);
-    }
+    QList<QWidget *> body;
+    if (profile == QLatin1String("pathfinder"))
+        body = pathfinderBody(data, bodyActions());
+    else if (profile == QLatin1String("staff"))
+        body = staffBody(data, bodyActions());
+    else if (profile == QLatin1String("parent"))
+        body = parentBody(data, bodyActions());
+    for (QWidget *item : body)
+        layout->addWidget(item);
     layout->addStretch();
     m_paintPending = true;
 }
@@ -206,6 +212,10 @@ HomeActions HomeScreen::bodyActions()
     actions.web = [self](WebTarget target, std::optional<qint64> id, std::optional<QString> title) {
         if (self)
             self->web(target, id, std::move(title));
+    };
+    actions.openTeam = [self](qint64 teamId, QString teamName) {
+        if (self)
+            self->team(teamId, std::move(teamName));
     };
     actions.platformHost = m_services.platformHost;
     actions.now = m_services.now();
@@ -325,6 +335,18 @@ void HomeScreen::openSettings()
                                                         self->web(WebTarget::profile);
                                                 },
                                                 m_actions.onLogout});
+}
+
+QCoro::Task<> HomeScreen::team(qint64 teamId, QString teamName)
+{
+    QPointer<HomeScreen> alive(this);
+    if (!m_services.openTeam)
+        co_return;
+    const QCoro::Task<> page = m_services.openTeam(teamId, std::move(teamName));
+    co_await page;
+    if (!alive)
+        co_return;
+    co_await load();
 }
 
 QCoro::Task<> HomeScreen::web(WebTarget target, std::optional<qint64> id,

@@ -45,6 +45,8 @@ public:
         // Pushes a platform page; completes when it has been closed.
         std::function<QCoro::Task<>(WebTarget, std::optional<qint64>, std::optional<QString>)>
             openWeb;
+        // Pushes a team's page; completes when it has been closed.
+        std::function<QCoro::Task<>(qint64 teamId, QString teamName)> openTeam;
         std::function<void(HomeSettingsRequest)> openSettings;
         // The device's local time; the system clock unless a test hands in its own.
         std::function<QDateTime()> now;
@@ -82,6 +84,7 @@ private:
     // What the profile's body may do; safe to call after the screen went.
     HomeActions bodyActions();
     void openSettings();
+    QCoro::Task<> team(qint64 teamId, QString teamName);
     QCoro::Task<> web(WebTarget target, std::optional<qint64> id = {},
                       std::optional<QString> title = {});
 

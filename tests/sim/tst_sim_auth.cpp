@@ -115,6 +115,9 @@ void TestSimAuth::everyDemoAccountSignsInAndGetsItsDashboard()
     const QHash<QString, QString> profiles{{u"PATHFINDER"_qs, u"pathfinder"_qs},
                                            {u"PARENT"_qs, u"parent"_qs},
                                            {u"INSTRUCTOR"_qs, u"staff"_qs},
+                                           {u"TEAM_LEADER"_qs, u"staff"_qs},
+                                           {u"DIRECTOR"_qs, u"staff"_qs},
+                                           {u"NATIONAL_DIRECTOR"_qs, u"staff"_qs},
                                            {u"ADMIN"_qs, u"staff"_qs}};
     QSet<QString> roles;
     for (const auto &account : demoAccounts()) {

@@ -1,8 +1,12 @@
 #include "client_fixture.h"
 #include "core/app_config.h"
 #include "elements/chapter_chip.h"
+#include "elements/empty_state.h"
 #include "elements/glass_card.h"
+#include "elements/link_row.h"
+#include "elements/section_title.h"
 #include "elements/stat_tile.h"
+#include "elements/tag_chip.h"
 #include "kit/action_grid.h"
 #include "kit/icon_button.h"
 #include "kit/refresh_list.h"
@@ -29,6 +33,8 @@ struct OpenedPage
     WebTarget::Value target;
     std::optional<qint64> id;
     std::optional<QString> title;
+
+    bool operator==(const OpenedPage &) const = default;
 };
 
 QJsonObject childUser(const QString &nickname = QStringLiteral("Mia"))
@@ -62,6 +68,7 @@ private slots:
         sim::addHomeRoutes(m_sim);
         m_app.start(m_sim.port());
         m_opened.clear();
+        m_teams.clear();
         m_settings.reset();
         m_unread.clear();
         m_logouts = 0;
@@ -367,7 +374,361 @@ private slots:
         QVERIFY(m_unread.isEmpty());
     }
 
+    void everyChildTileAndLinkOpensItsPage()
+    {
+        HomeScreen *home = open("maria.popescu@velmora.test");
+        QTRY_VERIFY(home->data());
+        const QList<OpenedPage> expected{
+            {WebTarget::quiz, {}, {}},        {WebTarget::arena, {}, {}},
+            {WebTarget::journal, {}, {}},     {WebTarget::study, {}, {}},
+            {WebTarget::verseReview, {}, {}}, {WebTarget::dashboard, {}, {}}};
+        tapEach([home] { return cardsOf(home, "home_actions"); });
+        tapEach([home] { return linksOf(home); });
+        QCOMPARE(m_opened, expected);
+    }
+
+    void parentView_data()
+    {
+        QTest::addColumn<int>("children");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("none") << 0 << "Copiii mei";
+        QTest::newRow("one") << 1 << "Copilul meu";
+        QTest::newRow("two") << 2 << "Copiii mei";
+    }
+
+    void parentView()
+    {
+        QFETCH(int, children);
+        QFETCH(QString, title);
+        QJsonArray list;
+        for (int index = 0; index < children; ++index)
+            list.append(
+                QJsonObject{{QStringLiteral("name"), QStringLiteral("Copil %1").arg(index)}});
+        serve({{QStringLiteral("user"), parentUser()}, {QStringLiteral("children"), list}});
+        HomeScreen *home = open("elena.popescu@velmora.test");
+        QTRY_VERIFY(home->data());
+        QCOMPARE(sectionTitles(home), upper({title}));
+        QCOMPARE(home->findChildren<GlassCard *>(QStringLiteral("home_child")).size(), children);
+        auto *empty = home->findChild<EmptyState *>(QStringLiteral("home_no_children"));
+        QCOMPARE(bool(empty), children == 0);
+        if (empty) {
+            QCOMPARE(empty->title(), QStringLiteral("Încă nu vedem niciun copil"));
+            QCOMPARE(
+                empty->message(),
+                QStringLiteral("Legătura se face prin emailul tău, trecut ca „email părinte\" "
+                               "în fișa copilului. Roagă instructorul echipei să-l verifice."));
+        }
+    }
+
+    void childCardLines_data()
+    {
+        QTest::addColumn<QJsonObject>("child");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("tags");
+        const QString lastAt = m_now.addDays(-3).toUTC().toString(Qt::ISODate);
+        const auto quiz = [&lastAt](int attempts, int thisWeek) {
+            return QJsonObject{{QStringLiteral("attempts"), attempts},
+                               {QStringLiteral("accuracy"), 82.5},
+                               {QStringLiteral("this_week"), thisWeek},
+                               {QStringLiteral("last_at"), lastAt}};
+        };
+        const QJsonArray chapters{QJsonObject{{QStringLiteral("book"), QStringLiteral("Daniel")},
+                                              {QStringLiteral("chapter"), 1},
+                                              {QStringLiteral("done"), true},
+                                              {QStringLiteral("progress"), 40}},
+                                  QJsonObject{{QStringLiteral("book"), QStringLiteral("Rut")},
+                                              {QStringLiteral("chapter"), 2},
+                                              {QStringLiteral("progress"), 12.5}}};
+        QTest::newRow("quizzes this week")
+            << QJsonObject{{QStringLiteral("name"), QStringLiteral("Maria Popescu")},
+                           {QStringLiteral("team_name"), QStringLiteral("Vulturii")},
+                           {QStringLiteral("chapters_done"), 2},
+                           {QStringLiteral("chapters_total"), 5.0},
+                           {QStringLiteral("quiz"), quiz(14, 2)},
+                           {QStringLiteral("chapters"), chapters}}
+            << QStringList{"Maria Popescu", "Echipa Vulturii",
+                           "2/5",           "14",
+                           "83%",           "Ultimul quiz: acum 3 zile · 2 săptămâna asta"}
+            << QStringList{"Daniel 1 · ✓", "Rut 2 · 12.5%"};
+        QTest::newRow("none this week")
+            << QJsonObject{{QStringLiteral("name"), QStringLiteral("Ana")},
+                           {QStringLiteral("quiz"), quiz(4, 0)}}
+            << QStringList{"Ana", "Fără echipă încă",         "0/0", "4",
+                           "83%", "Ultimul quiz: acum 3 zile"}
+            << QStringList{};
+        QTest::newRow("only a name")
+            << QJsonObject{{QStringLiteral("name"), QStringLiteral("Ilie")}}
+            << QStringList{"Ilie", "Fără echipă încă",
+                           "0/0",  "0",
+                           "—",    "N-a dat încă niciun quiz în aplicație sau pe site."}
+            << QStringList{};
+    }
+
+    void childCardLines()
+    {
+        QFETCH(QJsonObject, child);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, tags);
+        serve({{QStringLiteral("user"), parentUser()},
+               {QStringLiteral("children"), QJsonArray{child}}});
+        HomeScreen *home = open("elena.popescu@velmora.test");
+        QTRY_VERIFY(home->data());
+        auto *card = home->findChild<GlassCard *>(QStringLiteral("home_child"));
+        QStringList shown{textOf(card, "child_name"), textOf(card, "child_team")};
+        for (TextBlock *figure :
+             card->findChildren<TextBlock *>(QStringLiteral("child_mini_figure")))
+            shown.append(figure->text());
+        shown.append(textOf(card, "child_quiz_line"));
+        QCOMPARE(shown, lines);
+        QStringList tagTexts;
+        for (TagChip *tag : card->findChildren<TagChip *>())
+            tagTexts.append(tag->text());
+        QCOMPARE(tagTexts, tags);
+        if (!tags.isEmpty()) {
+            const auto chips = card->findChildren<TagChip *>();
+            QCOMPARE(chips.at(0)->color(), QColor(Brand::green));
+            QCOMPARE(chips.at(1)->color(), QColor(Brand::red));
+        }
+    }
+
+    void staffTeamsAndHeadings_data()
+    {
+        QTest::addColumn<QJsonArray>("teams");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QStringList>("subtitles");
+        const QStringList tail{"Acțiuni", "Mai mult"};
+        QTest::newRow("no team") << QJsonArray{} << QStringList{"Echipele mele"} + tail
+                                 << QStringList{};
+        QTest::newRow("one team") << QJsonArray{team(1, "A", true, 8)}
+                                  << QStringList{"Echipa mea"} + tail << QStringList{"A · 8 copii"};
+        QTest::newRow("two teams, one of the club: no headings")
+            << QJsonArray{team(1, "A", true, 8), team(2, "B", false, 6.0)}
+            << QStringList{"Echipele mele"} + tail
+            << QStringList{"A · 8 copii", "B · 6 copii · club"};
+        QTest::newRow("clubs A, A, B, none, none")
+            << QJsonArray{team(1, "A", true, 1), team(2, "A", false, 2), team(3, "B", true, 3),
+                          team(4, nullptr, true, 4), team(5, nullptr, true, 5)}
+            << QStringList{"A", "B", "Fără club"} + tail
+            << QStringList{"A · 1 copii", "A · 2 copii · club", "B · 3 copii", " · 4 copii",
+                           " · 5 copii"};
+    }
+
+    void staffTeamsAndHeadings()
+    {
+        QFETCH(QJsonArray, teams);
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, subtitles);
+        serve(
+            {{QStringLiteral("user"), staffUser("TEAM_LEADER")}, {QStringLiteral("teams"), teams}});
+        HomeScreen *home = open("ioana.dumitrescu@velmora.test");
+        QTRY_VERIFY(home->data());
+        QCOMPARE(sectionTitles(home), upper(titles));
+        QStringList shown;
+        for (TextBlock *line : home->findChildren<TextBlock *>(QStringLiteral("team_subtitle")))
+            shown.append(line->text());
+        QCOMPARE(shown, subtitles);
+        auto *empty = home->findChild<EmptyState *>(QStringLiteral("home_no_teams"));
+        QCOMPARE(bool(empty), teams.isEmpty());
+        if (empty) {
+            QCOMPARE(empty->message(),
+                     QStringLiteral("Nu ești trecut ca instructor la nicio echipă. Directorul "
+                                    "clubului te poate trece în fișa echipei pe velmora.test."));
+        }
+    }
+
+    void staffRolesAndClubs_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("clubs");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<int>("gridCards");
+        QTest::addColumn<QStringList>("links");
+        const QStringList plain{"Aprobări Arena", "Dashboard velmora.test"};
+        const QStringList withTest{"Aprobări Arena", "Test conexiune Arena",
+                                   "Dashboard velmora.test"};
+        QTest::newRow("admin, one club")
+            << "ADMIN" << 1 << QStringList{"Echipele mele", "Platforma", "Acțiuni", "Mai mult"} << 4
+            << withTest;
+        QTest::newRow("national director, two clubs")
+            << "NATIONAL_DIRECTOR" << 2
+            << QStringList{"Echipele mele", "Platforma", "Acțiuni", "Cluburi", "Mai mult"} << 2
+            << plain;
+        QTest::newRow("director, no club")
+            << "DIRECTOR" << 0 << QStringList{"Echipele mele", "Acțiuni", "Mai mult"} << 2 << plain;
+    }
+
+    void staffRolesAndClubs()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, clubs);
+        QFETCH(QStringList, titles);
+        QFETCH(int, gridCards);
+        QFETCH(QStringList, links);
+        QJsonArray clubList;
+        for (int index = 0; index < clubs; ++index)
+            clubList.append(club(30 + index, QStringLiteral("Club %1").arg(index)));
+        serve({{QStringLiteral("user"), staffUser(role)}, {QStringLiteral("clubs"), clubList}});
+        HomeScreen *home = open("mihai.stan@velmora.test");
+        QTRY_VERIFY(home->data());
+        QCOMPARE(sectionTitles(home), upper(titles));
+        QCOMPARE(cardsOf(home, "home_actions").size(), gridCards);
+        QStringList linkTitles;
+        for (QWidget *row : linksOf(home))
+            linkTitles.append(static_cast<LinkRow *>(row)->text());
+        QCOMPARE(linkTitles, links);
+        const auto rows = home->findChildren<QWidget *>(QStringLiteral("home_club"));
+        QCOMPARE(rows.size(), clubs >= 2 ? clubs : 0);
+    }
+
+    void everyStaffCardAndLinkOpensItsTarget()
+    {
+        // One club: its two cards join the grid.
+        serve({{QStringLiteral("user"), staffUser("ADMIN")},
+               {QStringLiteral("teams"), QJsonArray{team(12, "Vulturii", true, 8)}},
+               {QStringLiteral("clubs"), QJsonArray{club(3, QStringLiteral("Speranța"))}}});
+        HomeScreen *home = open("mihai.stan@velmora.test");
+        QTRY_VERIFY(home->data());
+        tapAndClose(home->findChild<GlassCard *>(QStringLiteral("home_admin")));
+        tapEach([home] { return cardsOf(home, "home_actions"); });
+        tapEach([home] { return linksOf(home); });
+        const QList<OpenedPage> expected{
+            {WebTarget::dashboard, {}, QStringLiteral("Administrare")},
+            {WebTarget::arena, {}, {}},
+            {WebTarget::quiz, {}, {}},
+            {WebTarget::clubStats, 3, QStringLiteral("Statistici Speranța")},
+            {WebTarget::clubCoverage, 3, QStringLiteral("Capitole Speranța")},
+            {WebTarget::arenaApprovals, {}, {}},
+            {WebTarget::arenaTest, {}, {}},
+            {WebTarget::dashboard, {}, {}}};
+        QCOMPARE(m_opened, expected);
+
+        // The team card pushes the team's page; closing it reloads the dashboard.
+        auto *card = home->findChild<GlassCard *>(QStringLiteral("home_team"));
+        QCOMPARE(card->semanticLabel(), QStringLiteral("Echipa Vulturii"));
+        tapAndClose(card);
+        QCOMPARE(m_teams, (QList<QPair<qint64, QString>>{{12, QStringLiteral("Vulturii")}}));
+
+        // Two clubs: each row's two buttons open that club's pages.
+        m_opened.clear();
+        serve({{QStringLiteral("user"), staffUser("DIRECTOR")},
+               {QStringLiteral("clubs"), QJsonArray{club(3, QStringLiteral("Speranța")),
+                                                    club(7, QStringLiteral("Maranata"))}}});
+        home = open("mihai.stan@velmora.test");
+        QTRY_VERIFY(home->data());
+        tapEach([home] {
+            QList<QWidget *> buttons;
+            for (QWidget *row : home->findChildren<QWidget *>(QStringLiteral("home_club"))) {
+                buttons << row->findChild<IconButton *>(QStringLiteral("home_club_stats"))
+                        << row->findChild<IconButton *>(QStringLiteral("home_club_coverage"));
+            }
+            return buttons;
+        });
+        const QList<OpenedPage> clubPages{
+            {WebTarget::clubStats, 3, QStringLiteral("Statistici Speranța")},
+            {WebTarget::clubCoverage, 3, QStringLiteral("Capitole Speranța")},
+            {WebTarget::clubStats, 7, QStringLiteral("Statistici Maranata")},
+            {WebTarget::clubCoverage, 7, QStringLiteral("Capitole Maranata")}};
+        QCOMPARE(m_opened, clubPages);
+        QCOMPARE(
+            home->findChildren<IconButton *>(QStringLiteral("home_club_stats")).at(1)->toolTip(),
+            QStringLiteral("Statistici quiz — Maranata"));
+    }
+
 private:
+    static QJsonObject parentUser()
+    {
+        return {{QStringLiteral("profile"), QStringLiteral("parent")},
+                {QStringLiteral("role"), QStringLiteral("PARENT")},
+                {QStringLiteral("first_name"), QStringLiteral("Elena")}};
+    }
+
+    static QJsonObject staffUser(const QString &role)
+    {
+        return {{QStringLiteral("profile"), QStringLiteral("staff")},
+                {QStringLiteral("role"), role},
+                {QStringLiteral("first_name"), QStringLiteral("Ioana")}};
+    }
+
+    static QJsonObject team(int id, const char *club, bool mine, double members)
+    {
+        QJsonObject record{{QStringLiteral("id"), id},
+                           {QStringLiteral("name"), QStringLiteral("Echipa %1").arg(id)},
+                           {QStringLiteral("members"), members},
+                           {QStringLiteral("mine"), mine}};
+        if (club)
+            record.insert(QStringLiteral("club_name"), QString::fromUtf8(club));
+        if (id == 12)
+            record.insert(QStringLiteral("name"), QStringLiteral("Vulturii"));
+        return record;
+    }
+
+    static QJsonObject club(int id, const QString &name)
+    {
+        return {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}};
+    }
+
+    // Headings show in upper case.
+    static QStringList upper(const QStringList &texts)
+    {
+        QStringList found;
+        for (const QString &text : texts)
+            found.append(text.toUpper());
+        return found;
+    }
+
+    static QStringList sectionTitles(QWidget *root)
+    {
+        QStringList found;
+        for (SectionTitle *title : root->findChildren<SectionTitle *>())
+            found.append(title->text());
+        return found;
+    }
+
+    static QList<QWidget *> cardsOf(QWidget *root, const char *gridName)
+    {
+        auto *grid = root->findChild<ActionGrid *>(QString::fromLatin1(gridName));
+        return grid ? grid->cards() : QList<QWidget *>{};
+    }
+
+    static QList<QWidget *> linksOf(QWidget *root)
+    {
+        QList<QWidget *> rows;
+        for (LinkRow *row :
+             root->findChild<QWidget *>(QStringLiteral("home_more"))->findChildren<LinkRow *>())
+            rows.append(row);
+        return rows;
+    }
+
+    // Each reload rebuilds the page, so the controls are looked up again before every tap.
+    void tapEach(const std::function<QList<QWidget *>()> &controls)
+    {
+        const qsizetype count = controls().size();
+        QVERIFY(count > 0);
+        for (qsizetype index = 0; index < count; ++index) {
+            tapAndClose(controls().value(index));
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // Taps a card or presses a button the way a user does, then closes the page it opened; the
+    // home page reloads when it comes back.
+    void tapAndClose(QWidget *control)
+    {
+        QVERIFY(control);
+        const qsizetype pages = m_opened.size() + m_teams.size();
+        if (auto *button = qobject_cast<QAbstractButton *>(control))
+            button->click();
+        else
+            QTest::mouseClick(control, Qt::LeftButton);
+        QCOMPARE(m_opened.size() + m_teams.size(), pages + 1);
+        const int loads = m_sim.requestCount(QStringLiteral("me/home"));
+        const qsizetype applied = m_unread.size();
+        m_stack->pop();
+        QTRY_COMPARE(m_unread.size(), applied + 1);
+        QCOMPARE(m_sim.requestCount(QStringLiteral("me/home")), loads + 1);
+    }
+
     // Replaces the simulator's dashboard with `payload` for every user.
     void serve(const QJsonObject &payload)
     {
@@ -390,6 +751,10 @@ private:
             QStringLiteral("velmora.test"),
             [this](WebTarget target, std::optional<qint64> id, std::optional<QString> title) {
                 m_opened.append({target, id, title});
+                return pushStandIn(m_stack.get());
+            },
+            [this](qint64 teamId, QString teamName) {
+                m_teams.append({teamId, teamName});
                 return pushStandIn(m_stack.get());
             },
             [this](HomeSettingsRequest request) { m_settings = std::move(request); },
@@ -436,6 +801,7 @@ private:
     test::ClientFixture m_app;
     std::unique_ptr<ScreenStack> m_stack;
     QList<OpenedPage> m_opened;
+    QList<QPair<qint64, QString>> m_teams;
     std::optional<HomeSettingsRequest> m_settings;
     QList<int> m_unread;
     int m_logouts = 0;

@@ -58,7 +58,7 @@ QString accountTable()
         table += QStringLiteral("  %1  %2  %3  (%4)\n")
                      .arg(account.email, -32)
                      .arg(account.password, -10)
-                     .arg(account.role, -10)
+                     .arg(account.role, -17)
                      .arg(account.name);
     }
     return table;
@@ -98,7 +98,11 @@ int main(int argc, char *argv[])
         QStringLiteral("FILE"));
     const QCommandLineOption listOption(QStringLiteral("list-accounts"),
                                         QStringLiteral("Print the demo accounts and exit."));
-    parser.addOptions({portOption, dataDirOption, portFileOption, listOption});
+    const QCommandLineOption largeDataOption(
+        QStringLiteral("large-data"),
+        QStringLiteral("Give every staff account 100 teams, the first with 500 children "
+                       "(benchmarks)."));
+    parser.addOptions({portOption, dataDirOption, portFileOption, listOption, largeDataOption});
     parser.process(app);
 
     if (parser.isSet(listOption)) {
@@ -118,6 +122,8 @@ int main(int argc, char *argv[])
 
     quitOnTerminationSignals(app);
     PlatformSimulator simulator;
+    if (parser.isSet(largeDataOption))
+        simulator.setLargeData({100, 500});
     if (!simulator.start(dataDir, quint16(port))) {
         std::fprintf(stderr, "velmora-platform-sim: %s\n", qUtf8Printable(simulator.errorString()));
         return 1;

@@ -35,6 +35,21 @@ const QList<Account> &demoAccounts()
         {9001, QStringLiteral("mihai.stan@velmora.test"), QStringLiteral("mihai2024"),
          QStringLiteral("Mihai Stan"), QStringLiteral("Mihai"), QString(), QStringLiteral("ADMIN"),
          QString()},
+        {2012, QStringLiteral("andrei.marin@velmora.test"), QStringLiteral("andrei2024"),
+         QStringLiteral("Andrei Marin"), QStringLiteral("Andrei"), QString(),
+         QStringLiteral("PARENT"), QString()},
+        {2013, QStringLiteral("dana.pavel@velmora.test"), QStringLiteral("dana2024"),
+         QStringLiteral("Dana Pavel"), QStringLiteral("Dana"), QString(), QStringLiteral("PARENT"),
+         QString()},
+        {3006, QStringLiteral("radu.ilie@velmora.test"), QStringLiteral("radu2024"),
+         QStringLiteral("Radu Ilie"), QStringLiteral("Radu"), QString(),
+         QStringLiteral("TEAM_LEADER"), QString()},
+        {3007, QStringLiteral("sorin.matei@velmora.test"), QStringLiteral("sorin2024"),
+         QStringLiteral("Sorin Matei"), QStringLiteral("Sorin"), QString(),
+         QStringLiteral("DIRECTOR"), QString()},
+        {9002, QStringLiteral("cristina.vlad@velmora.test"), QStringLiteral("cristina2024"),
+         QStringLiteral("Cristina Vlad"), QStringLiteral("Cristina"), QString(),
+         QStringLiteral("NATIONAL_DIRECTOR"), QString()},
     };
     return accounts;
 }

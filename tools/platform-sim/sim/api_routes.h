@@ -26,6 +26,8 @@ void addAuthRoutes(PlatformSimulator &simulator);
 void addHomeRoutes(PlatformSimulator &simulator);
 void addControlRoutes(PlatformSimulator &simulator);
 void addCallRoutes(PlatformSimulator &simulator);
+void addNotificationRoutes(PlatformSimulator &simulator);
+void addStaffRoutes(PlatformSimulator &simulator);
 
 // The control interface answers JSON: {"ok":true,...} or {"ok":false,"error":...}.
 HttpResponse controlOk(QJsonObject object = {});
@@ -38,7 +40,9 @@ void addControl(PlatformSimulator &simulator, const QString &name, const QByteAr
 void addControl(PlatformSimulator &simulator, const QString &name, const QByteArrayList &methods,
                 std::function<HttpResponse(const HttpRequest &, const QJsonObject &)> handler);
 
-// The "me/home" dashboard of a demo user; times in it are relative to now.
-QJsonObject homePayload(const Account &account, const QDateTime &now);
+// The "me/home" dashboard of a demo user as the simulator's state stands; times in it are relative
+// to now.
+QJsonObject homePayload(const PlatformSimulator &simulator, const Account &account,
+                        const QDateTime &now);
 
 } // namespace velmora::sim

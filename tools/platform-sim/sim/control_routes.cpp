@@ -74,6 +74,25 @@ QJsonObject logoutList(const PlatformSimulator &simulator)
     return {{QStringLiteral("device_ids"), devices}, {QStringLiteral("logouts"), logouts}};
 }
 
+// A missing count is 0; no teams turns the data set off.
+std::optional<LargeData> largeDataOf(const QJsonObject &body)
+{
+    const auto count = [&body](const char *key, qint64 most) -> std::optional<int> {
+        const QJsonValue value = body.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull())
+            return 0;
+        if (!value.isDouble() || value.toDouble() != double(value.toInteger()) ||
+            value.toInteger() < 0 || value.toInteger() > most)
+            return std::nullopt;
+        return int(value.toInteger());
+    };
+    const std::optional<int> teams = count("teams", 10000);
+    const std::optional<int> members = count("members", 100000);
+    if (!teams || !members)
+        return std::nullopt;
+    return LargeData{*teams, *teams > 0 ? *members : 0};
+}
+
 } // namespace
 
 HttpResponse controlOk(QJsonObject object)
@@ -172,6 +191,16 @@ void addControlRoutes(PlatformSimulator &simulator)
     addControl(simulator, QStringLiteral("logouts"), "GET",
                [sim](const HttpRequest &, const QJsonObject &) {
                    return HttpResponse::json(logoutList(*sim));
+               });
+    addControl(simulator, QStringLiteral("large-data"), "POST",
+               [sim](const HttpRequest &, const QJsonObject &body) {
+                   const std::optional<LargeData> large = largeDataOf(body);
+                   if (!large)
+                       return controlError(QStringLiteral(
+                           "teams (0 to 10000) and members (0 to 100000) must be whole numbers"));
+                   sim->setLargeData(*large);
+                   return controlOk({{QStringLiteral("teams"), large->teams},
+                                     {QStringLiteral("members"), large->members}});
                });
     addControl(
         simulator, QStringLiteral("accounts"), "GET",

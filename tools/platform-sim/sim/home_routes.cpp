@@ -1,5 +1,6 @@
 #include "sim/accounts.h"
 #include "sim/api_routes.h"
+#include "sim/dashboards.h"
 #include "sim/platform_simulator.h"
 
 #include <QJsonArray>
@@ -7,12 +8,10 @@
 namespace velmora::sim {
 namespace {
 
-// Demo data shared by several dashboards: Maria is in Ioana's team and Elena's daughter.
-constexpr int kEagleTeamId = 12;
-constexpr int kHopeClubId = 3;
+// Demo data shared by several dashboards: Maria is in Ioana's team and Elena's daughter. The
+// teams and clubs of staff come from the team data that "staff/progress" shows too.
 constexpr int kLiveRoomId = 4127;
 const QString kEagleTeam = QStringLiteral("Vulturii");
-const QString kHopeClub = QStringLiteral("Clubul Speranța Cluj");
 const QString kInstructor = QStringLiteral("Ioana Dumitrescu");
 
 QString isoTime(const QDateTime &time)
@@ -77,28 +76,9 @@ QJsonArray liveRoom()
                         {QStringLiteral("online"), 5}}};
 }
 
-QJsonObject team(int id, const QString &name, const QString &club, int members, bool mine,
-                 double progress, int done, int total)
-{
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("club_name"), club},
-            {QStringLiteral("members"), members},
-            {QStringLiteral("mine"), mine},
-            {QStringLiteral("progress_avg"), progress},
-            {QStringLiteral("chapters_done"), done},
-            {QStringLiteral("chapters_total"), total}};
-}
-
-QJsonObject club(int id, const QString &name)
-{
-    return {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}};
-}
-
 QJsonObject mariaHome(const QDateTime &now)
 {
-    return {{QStringLiteral("unread_notifications"), 3},
-            {QStringLiteral("arena_live"), liveRoom()},
+    return {{QStringLiteral("arena_live"), liveRoom()},
             {QStringLiteral("team"), QJsonObject{{QStringLiteral("name"), kEagleTeam},
                                                  {QStringLiteral("instructor"), kInstructor}}},
             {QStringLiteral("chapters"), mariaChapters()},
@@ -110,10 +90,11 @@ QJsonObject mariaHome(const QDateTime &now)
 QJsonObject newcomerHome()
 {
     // A child who has just joined: no team, nothing assigned, no quiz yet.
-    return {
-        {QStringLiteral("unread_notifications"), 0}, {QStringLiteral("arena_live"), QJsonArray()},
-        {QStringLiteral("chapters"), QJsonArray()},  {QStringLiteral("quiz"), QJsonObject()},
-        {QStringLiteral("chapters_done"), 0},        {QStringLiteral("progress_avg"), 0}};
+    return {{QStringLiteral("arena_live"), QJsonArray()},
+            {QStringLiteral("chapters"), QJsonArray()},
+            {QStringLiteral("quiz"), QJsonObject()},
+            {QStringLiteral("chapters_done"), 0},
+            {QStringLiteral("progress_avg"), 0}};
 }
 
 QJsonObject parentHome(const QDateTime &now)
@@ -125,35 +106,51 @@ QJsonObject parentHome(const QDateTime &now)
                             {QStringLiteral("chapters_total"), 5},
                             {QStringLiteral("quiz"), mariaQuiz(now)},
                             {QStringLiteral("chapters"), mariaChapters()}};
-    return {{QStringLiteral("unread_notifications"), 1},
-            {QStringLiteral("arena_live"), QJsonArray()},
-            {QStringLiteral("children"), QJsonArray{maria}},
-            {QStringLiteral("teams"), QJsonArray()},
-            {QStringLiteral("clubs"), QJsonArray()}};
+    return {{QStringLiteral("arena_live"), QJsonArray()},
+            {QStringLiteral("children"), QJsonArray{maria}}};
 }
 
-QJsonObject instructorHome()
+QJsonObject childRecord(const QString &name, const QString &team, double progress, int done,
+                        const QJsonArray &chapters, const QJsonObject &quiz)
 {
-    return {{QStringLiteral("unread_notifications"), 2},
-            {QStringLiteral("arena_live"), liveRoom()},
-            {QStringLiteral("children"), QJsonArray()},
-            {QStringLiteral("teams"),
-             QJsonArray{team(kEagleTeamId, kEagleTeam, kHopeClub, 8, true, 64, 23, 40)}},
-            {QStringLiteral("clubs"), QJsonArray{club(kHopeClubId, kHopeClub)}}};
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("team_name"), team},
+            {QStringLiteral("progress_avg"), progress},
+            {QStringLiteral("chapters_done"), done},
+            {QStringLiteral("chapters_total"), int(chapters.size())},
+            {QStringLiteral("quiz"), quiz},
+            {QStringLiteral("chapters"), chapters}};
 }
 
-QJsonObject adminHome()
+QJsonObject parentOfTwoHome(const QDateTime &now)
 {
-    const QString capitalClub = QStringLiteral("Clubul Maranata București");
-    return {
-        {QStringLiteral("unread_notifications"), 0},
-        {QStringLiteral("arena_live"), QJsonArray()},
-        {QStringLiteral("children"), QJsonArray()},
-        {QStringLiteral("teams"),
-         QJsonArray{team(kEagleTeamId, kEagleTeam, kHopeClub, 8, false, 64, 23, 40),
-                    team(15, QStringLiteral("Leii lui Iuda"), kHopeClub, 6, false, 41, 12, 30),
-                    team(21, QStringLiteral("Porumbeii"), capitalClub, 10, false, 27, 9, 34)}},
-        {QStringLiteral("clubs"), QJsonArray{club(kHopeClubId, kHopeClub), club(7, capitalClub)}}};
+    // One child with everything, and one just linked: only a name so far.
+    const QJsonObject quiz{{QStringLiteral("attempts"), 4},
+                           {QStringLiteral("accuracy"), 80},
+                           {QStringLiteral("this_week"), 0},
+                           {QStringLiteral("last_at"), isoTime(now.addSecs(-2 * 3600))}};
+    const QJsonArray chapters{chapter(QStringLiteral("Geneza"), 1, 100),
+                              chapter(QStringLiteral("Geneza"), 2, 45),
+                              chapter(QStringLiteral("Psalmi"), 1, 0)};
+    return {{QStringLiteral("arena_live"), QJsonArray()},
+            {QStringLiteral("children"),
+             QJsonArray{childRecord(QStringLiteral("Ștefan Marin"), QStringLiteral("Leii lui Iuda"),
+                                    48, 1, chapters, quiz),
+                        QJsonObject{{QStringLiteral("name"), QStringLiteral("Irina Marin")}}}}};
+}
+
+QJsonObject directorHome(const QDateTime &now)
+{
+    const QJsonObject quiz{{QStringLiteral("attempts"), 9},
+                           {QStringLiteral("accuracy"), 74.5},
+                           {QStringLiteral("this_week"), 2},
+                           {QStringLiteral("last_at"), isoTime(now.addSecs(-26 * 3600))}};
+    const QJsonArray chapters{chapter(QStringLiteral("Iona"), 1, 100),
+                              chapter(QStringLiteral("Iona"), 2, 70)};
+    return {{QStringLiteral("arena_live"), QJsonArray()},
+            {QStringLiteral("children"),
+             QJsonArray{childRecord(QStringLiteral("Tudor Matei"), QStringLiteral("Luceferii"), 85,
+                                    1, chapters, quiz)}}};
 }
 
 QJsonObject bodyFor(const Account &account, const QDateTime &now)
@@ -163,36 +160,47 @@ QJsonObject bodyFor(const Account &account, const QDateTime &now)
         return mariaHome(now);
     if (email == QLatin1String("elena.popescu@velmora.test"))
         return parentHome(now);
+    if (email == QLatin1String("andrei.marin@velmora.test"))
+        return parentOfTwoHome(now);
+    if (email == QLatin1String("sorin.matei@velmora.test"))
+        return directorHome(now);
     if (email == QLatin1String("ioana.dumitrescu@velmora.test"))
-        return instructorHome();
-    if (email == QLatin1String("mihai.stan@velmora.test"))
-        return adminHome();
-    const QString profile = profileOf(account.role);
-    if (profile == QLatin1String("pathfinder"))
+        return {{QStringLiteral("arena_live"), liveRoom()}};
+    if (profileOf(account.role) == QLatin1String("pathfinder"))
         return newcomerHome();
-    return {{QStringLiteral("unread_notifications"), 0},
-            {QStringLiteral("arena_live"), QJsonArray()},
-            {QStringLiteral("children"), QJsonArray()},
-            {QStringLiteral("teams"), QJsonArray()},
-            {QStringLiteral("clubs"), QJsonArray()}};
+    return {{QStringLiteral("arena_live"), QJsonArray()}};
 }
 
 } // namespace
 
-QJsonObject homePayload(const Account &account, const QDateTime &now)
+QJsonObject homePayload(const PlatformSimulator &simulator, const Account &account,
+                        const QDateTime &now)
 {
     QJsonObject payload = bodyFor(account, now);
     payload.insert(QStringLiteral("user"), userRecord(account));
+    // The bell follows the notifications, so marking them read shows here at the next load.
+    payload.insert(QStringLiteral("unread_notifications"),
+                   simulator.notifications().unreadCount(account.id));
+    if (profileOf(account.role) != QLatin1String("pathfinder")) {
+        QJsonArray teams;
+        for (const TeamSeat &seat : teamsOf(account, simulator.largeData()))
+            teams.append(homeTeamRecord(seat));
+        payload.insert(QStringLiteral("teams"), teams);
+        payload.insert(QStringLiteral("clubs"), clubsOf(account, simulator.largeData()));
+        if (!payload.contains(QStringLiteral("children")))
+            payload.insert(QStringLiteral("children"), QJsonArray());
+    }
     return payload;
 }
 
 void addHomeRoutes(PlatformSimulator &simulator)
 {
-    simulator.addApiRoute(QStringLiteral("me/home"),
-                          {{"GET"}, true, [](const ApiCall &call) {
-                               return success(
-                                   homePayload(*call.account, QDateTime::currentDateTimeUtc()));
-                           }});
+    const PlatformSimulator *sim = &simulator;
+    simulator.addApiRoute(
+        QStringLiteral("me/home"),
+        {{"GET"}, true, [sim](const ApiCall &call) {
+             return success(homePayload(*sim, *call.account, QDateTime::currentDateTimeUtc()));
+         }});
 }
 
 } // namespace velmora::sim

@@ -19,6 +19,8 @@ PlatformSimulator::PlatformSimulator(QObject *parent)
     addHomeRoutes(*this);
     addControlRoutes(*this);
     addCallRoutes(*this);
+    addNotificationRoutes(*this);
+    addStaffRoutes(*this);
     addWebRoutes(*this);
 }
 
@@ -109,6 +111,8 @@ void PlatformSimulator::reset()
     m_faults.clear();
     m_log.clear();
     m_calls.reset();
+    m_notifications.reset();
+    m_largeData = {};
 }
 
 bool PlatformSimulator::setPassword(const QString &email, const QString &password)

@@ -2,6 +2,7 @@
 
 #include "sim/accounts.h"
 #include "sim/calls.h"
+#include "sim/dashboards.h"
 #include "sim/faults.h"
 #include "sim/http_message.h"
 #include "sim/request_log.h"
@@ -104,6 +105,12 @@ public:
     // Queues a call for the account of that e-mail address (any letter case); nothing when there
     // is no such account.
     std::optional<QueuedCall> queueCall(const QString &email, const CallOptions &options = {});
+    // The demo users' notifications and what they have read.
+    NotificationBoard &notifications() { return m_notifications; }
+    const NotificationBoard &notifications() const { return m_notifications; }
+    // The benchmark data set behind the staff dashboards; reset turns it off.
+    void setLargeData(const LargeData &large) { m_largeData = large; }
+    const LargeData &largeData() const { return m_largeData; }
 
 signals:
     // After a request of the JSON interface or a page was recorded (not for control calls).
@@ -130,6 +137,8 @@ private:
     FaultTable m_faults;
     RequestLog m_log;
     CallBoard m_calls;
+    NotificationBoard m_notifications;
+    LargeData m_largeData;
 };
 
 } // namespace velmora::sim
