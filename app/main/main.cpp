@@ -12,9 +12,11 @@
 #include "platform/url_launcher.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
+#include "screens/notifications_screen.h"
 #include "screens/root_screen.h"
 #include "screens/settings_screen.h"
 #include "screens/stack_call_screens.h"
+#include "screens/team_screen.h"
 #include "screens/velmora_app.h"
 #include "screens/web_modules_loader.h"
 #include "services/arena_call_service.h"
@@ -111,8 +113,51 @@ QCoro::Task<> openRoomScreen(QPointer<ScreenStack> stack, WebModulesLoader &web,
 
 } // namespace
 
+QCoro::Task<> Application::openWebPage(WebTarget target, std::optional<qint64> id,
+                                       std::optional<QString> title)
+{
+    ScreenStack *stack = m_navigator.stack();
+    WebModules *modules = stack ? m_web->modules() : nullptr;
+    if (!modules)
+        return nothingToOpen();
+    return modules->openScreen(*stack, target, id, std::move(title));
+}
+
+TeamScreen::Services Application::teamServices()
+{
+    return {*m_api,
+            [this](WebTarget target, std::optional<qint64> id, std::optional<QString> title) {
+                return openWebPage(target, id, std::move(title));
+            }};
+}
+
+QCoro::Task<> Application::openTeamPage(qint64 teamId, QString teamName)
+{
+    auto *page = new TeamScreen(teamServices(), teamId, std::move(teamName), false);
+    co_await m_navigator.push(page);
+}
+
 RootPage Application::makeRootPage(RootTab tab, RootPageActions actions)
 {
+    if (tab == RootTab::notifications) {
+        NotificationsScreen::Services services{
+            *m_api,
+            [this](WebTarget target, std::optional<qint64> id) {
+                return openWebPage(target, id, std::nullopt);
+            },
+            {},
+        };
+        auto *screen = new NotificationsScreen(std::move(services), std::move(actions.setUnread));
+        const QPointer<NotificationsScreen> guarded(screen);
+        return RootPage{screen, [guarded] {
+                            if (guarded)
+                                guarded->load();
+                        }};
+    }
+    if (tab == RootTab::team) {
+        // Staff only; it reloads by pull-to-refresh, never when its tab is chosen again.
+        return RootPage{new TeamScreen(teamServices(), std::nullopt, std::nullopt, true), {}};
+    }
     if (tab != RootTab::home)
         return {};
     HomeScreen::Services services{
@@ -120,13 +165,11 @@ RootPage Application::makeRootPage(RootTab tab, RootPageActions actions)
         *m_accounts,
         m_config.platformHost,
         [this](WebTarget target, std::optional<qint64> id, std::optional<QString> title) {
-            ScreenStack *stack = m_navigator.stack();
-            WebModules *modules = stack ? m_web->modules() : nullptr;
-            if (!modules)
-                return nothingToOpen();
-            return modules->openScreen(*stack, target, id, std::move(title));
+            return openWebPage(target, id, std::move(title));
         },
-        {},
+        [this](qint64 teamId, QString teamName) {
+            return openTeamPage(teamId, std::move(teamName));
+        },
         [this](HomeSettingsRequest request) {
             m_navigator.push(new SettingsScreen(std::move(request), m_config.platformHost));
         },

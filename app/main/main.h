@@ -5,6 +5,7 @@
 #include "kit/navigator_key.h"
 #include "platform/platform_services.h"
 #include "screens/root_screen.h"
+#include "screens/team_screen.h"
 #include "screens/velmora_app.h"
 
 #include <QCoro/QCoroTask>
@@ -55,6 +56,12 @@ private:
     QWidget *makeLoginScreen(const QString &notice);
     QWidget *makeRootScreen();
     RootPage makeRootPage(RootTab tab, RootPageActions actions);
+    TeamScreen::Services teamServices();
+    // Pushes a team's page over the root; completes when it has been closed.
+    QCoro::Task<> openTeamPage(qint64 teamId, QString teamName);
+    // Pushes a platform page over the root; completes when it has been closed.
+    QCoro::Task<> openWebPage(WebTarget target, std::optional<qint64> id,
+                              std::optional<QString> title);
     void signedIn();
     bool openArenaRoom(qint64 sessionId, std::function<void()> closed);
 

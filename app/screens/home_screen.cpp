@@ -13,6 +13,7 @@
 #include "home/staff_body.h"
 #include "kit/buttons.h"
 #include "kit/icon_button.h"
+#include "kit/paint_trace.h"
 #include "kit/progress_spinner.h"
 #include "kit/refresh_list.h"
 #include "kit/text_block.h"
@@ -113,7 +114,6 @@ HomeScreen::HomeScreen(Services services, Actions actions, QWidget *parent)
     m_list->contentLayout()->setContentsMargins(kSide, 8, kSide, 28);
     m_list->contentLayout()->setSpacing(0);
     m_list->setOnRefresh([this] { return load(); });
-    m_list->content()->installEventFilter(this);
     m_pages->addWidget(m_list);
 
     redraw();
@@ -133,6 +133,7 @@ QCoro::Task<> HomeScreen::load()
     const ApiAnswer answer = co_await m_services.api.get(route, none);
     if (!alive)
         co_return;
+    qCDebug(journeyLog) << "home answer";
     m_loading = false;
     if (const std::optional<QJsonObject> record = answer.record()) {
         m_data = Dashboard::fromJson(*record);
@@ -202,7 +203,7 @@ void HomeScreen::fillList()
     for (QWidget *item : body)
         layout->addWidget(item);
     layout->addStretch();
-    m_paintPending = true;
+    traceNextPaint(m_list->content(), "home painted");
 }
 
 HomeActions HomeScreen::bodyActions()
@@ -220,16 +221,6 @@ HomeActions HomeScreen::bodyActions()
     actions.platformHost = m_services.platformHost;
     actions.now = m_services.now();
     return actions;
-}
-
-bool HomeScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Paint && m_paintPending && watched == m_list->content()) {
-        m_paintPending = false;
-        // Reported once the frame is out, not when it starts.
-        QTimer::singleShot(0, this, [] { qCDebug(journeyLog) << "home painted"; });
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 QString HomeScreen::bellTooltip(int unread)

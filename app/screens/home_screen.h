@@ -72,9 +72,6 @@ public:
 
     static QString bellTooltip(int unread);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void redraw();
     QWidget *buildErrorPanel();
@@ -93,7 +90,6 @@ private:
     bool m_loading = true;
     std::optional<Dashboard> m_data;
     std::optional<QString> m_message;
-    bool m_paintPending = false;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_spinnerPage = nullptr;
     QWidget *m_errorPage = nullptr;

@@ -41,7 +41,7 @@ void NotificationBoard::reset()
         // Maria: three unread, as her dashboard's bell shows at the start.
         {7006, kMaria, 4 * kMinute, text("ARENA"), text("Ești așteptată în Arena"),
          text("Ioana Dumitrescu a deschis „Recapitulare Daniel 3”. Intră acum!"), false, true,
-         opens(QStringLiteral("arenaRoom"), 4127)},
+         opens(QStringLiteral("arena_room"), 4127)},
         {7005, kMaria, 3 * kHour, text("QUIZ_CONTESTATION"),
          text("Contestația ta a fost acceptată"),
          text("La întrebarea din Daniel 3 răspunsul tău era corect. Ai primit punctul înapoi."),
@@ -100,7 +100,7 @@ void NotificationBoard::reset()
         {7023, kIoana, 40 * kMinute, text("PATHFINDER_REGISTRATION"),
          text("Cerere nouă de înscriere"),
          text("Sara Toma vrea să intre în Vulturii. Verifică fișa echipei."), false, false,
-         opens(QStringLiteral("teamDetails"), 12)},
+         opens(QStringLiteral("team_details"), 12)},
         {7022,
          kIoana,
          6 * kHour,
@@ -112,7 +112,7 @@ void NotificationBoard::reset()
          {}},
         {7021, kIoana, 2 * kDay, text("ARENA"), text("Duel aprobat"),
          text("Vulturii joacă vineri cu Porumbeii din București."), true, false,
-         opens(QStringLiteral("arenaApprovals"))},
+         opens(QStringLiteral("arena_approvals"))},
 
         {7032,
          kMihai,

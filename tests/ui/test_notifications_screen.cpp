@@ -1,0 +1,325 @@
+#include "client_fixture.h"
+#include "core/app_config.h"
+#include "elements/empty_state.h"
+#include "elements/glass_card.h"
+#include "elements/live_dot.h"
+#include "kit/icon_view.h"
+#include "kit/refresh_list.h"
+#include "kit/screen_stack.h"
+#include "kit/text_block.h"
+#include "screens/notifications_screen.h"
+
+#include "sim/api_routes.h"
+#include "sim/platform_simulator.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace velmora;
+
+namespace {
+
+struct OpenedPage
+{
+    WebTarget::Value target;
+    std::optional<qint64> id;
+
+    bool operator==(const OpenedPage &) const = default;
+};
+
+const QString kRoute = QStringLiteral("notifications/list");
+
+} // namespace
+
+// The notifications tab on a real screen stack, signed in against the simulator, whose demo
+// child has six notifications: three unread (a live Arena invitation, a contestation's result,
+// an achievement without a page), then read ones (a game, a team, one for a page the program
+// does not know).
+class NotificationsScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_sim.start(m_simDir.path()));
+        QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
+    }
+
+    void init()
+    {
+        m_sim.reset();
+        m_sim.clearFaults();
+        // A test may have replaced the route with a server of its own.
+        sim::addNotificationRoutes(m_sim);
+        m_app.start(m_sim.port());
+        m_opened.clear();
+        m_unread.clear();
+    }
+
+    void cleanup()
+    {
+        m_stack.reset();
+        m_app.clear();
+    }
+
+    void listFromTheSimulator()
+    {
+        NotificationsScreen *screen = open("maria.popescu@velmora.test");
+        QTRY_COMPARE(m_unread, QList<int>{3});
+        QCOMPARE(paramsOf(0), QStringLiteral("limit=50"));
+        saveShot(QStringLiteral("notifications_unread.png"));
+        const QList<GlassCard *> cards = cardsOf(screen);
+        QCOMPARE(cards.size(), 6);
+        QVERIFY(markAll(screen)->isVisible());
+
+        // The live invitation: unread mark, red badge, a pulsing dot after the title.
+        GlassCard *live = cards.at(0);
+        QVERIFY(live->semanticLabel().startsWith(QStringLiteral("Necitită. ")));
+        QVERIFY(live->style().gradient);
+        QVERIFY(live->findChild<LiveDot *>());
+        QCOMPARE(iconOf(live), QStringLiteral("sports_kabaddi"));
+        // A read entry: plain panel, no mark, no dot.
+        GlassCard *read = cards.at(3);
+        QVERIFY(!read->semanticLabel().startsWith(QStringLiteral("Necitită")));
+        QVERIFY(!read->style().gradient);
+        QVERIFY(!read->findChild<LiveDot *>());
+        QCOMPARE(iconOf(read), QStringLiteral("emoji_events"));
+    }
+
+    void markAllReadsEverythingWhateverTheServerSays()
+    {
+        // A server that still counts unread entries after marking them all.
+        m_sim.addApiRoute(kRoute, {{"GET"}, true, [](const sim::ApiCall &) {
+                                       const QJsonObject unread{{QStringLiteral("id"), 1},
+                                                                {QStringLiteral("is_read"), false}};
+                                       return sim::success(QJsonObject{
+                                           {QStringLiteral("notifications"), QJsonArray{unread}},
+                                           {QStringLiteral("unread_count"), 4}});
+                                   }});
+        NotificationsScreen *screen = open("maria.popescu@velmora.test");
+        QTRY_COMPARE(m_unread, QList<int>{4});
+        markAll(screen)->click();
+        QTRY_COMPARE(m_unread, (QList<int>{4, 0}));
+        QCOMPARE(paramsOf(1), QStringLiteral("limit=50&mark_read=1"));
+        QVERIFY(!markAll(screen)->isVisible());
+        QVERIFY(!cardsOf(screen).at(0)->semanticLabel().startsWith(QStringLiteral("Necitită")));
+        saveShot(QStringLiteral("notifications_all_read.png"));
+    }
+
+    void openingAnUnreadEntryWithAPage()
+    {
+        NotificationsScreen *screen = open("maria.popescu@velmora.test");
+        QTRY_COMPARE(m_unread, QList<int>{3});
+        const qint64 id = screen->state().notifications().at(0).id;
+        QTest::mouseClick(cardsOf(screen).at(0), Qt::LeftButton);
+        // The badge follows at once, before the server has been told.
+        QCOMPARE(m_unread, (QList<int>{3, 2}));
+        const QList<OpenedPage> room{{WebTarget::arenaRoom, 4127}};
+        QCOMPARE(m_opened, room);
+        QTRY_COMPARE(m_sim.requestCount(kRoute), 2);
+        QCOMPARE(paramsOf(1), QStringLiteral("limit=1&read_id=%1").arg(id));
+        QVERIFY(!cardsOf(screen).at(0)->semanticLabel().startsWith(QStringLiteral("Necitită")));
+        // Back from the page, the list is loaded again.
+        m_stack->pop();
+        QTRY_COMPARE(m_unread.size(), 3);
+        QCOMPARE(paramsOf(2), QStringLiteral("limit=50"));
+        QCOMPARE(m_unread.last(), 2);
+    }
+
+    void entriesWithoutAKnownPageOpenTheSheet_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("wasUnread");
+        QTest::newRow("unread, no page") << 2 << true;
+        QTest::newRow("read, a key no page has") << 5 << false;
+    }
+
+    void entriesWithoutAKnownPageOpenTheSheet()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, wasUnread);
+        NotificationsScreen *screen = open("maria.popescu@velmora.test");
+        QTRY_COMPARE(m_unread, QList<int>{3});
+        GlassCard *card = cardsOf(screen).at(index);
+        const QString title =
+            card->findChild<TextBlock *>(QStringLiteral("notification_title"))->text();
+        QTest::mouseClick(card, Qt::LeftButton);
+        QTRY_VERIFY(m_stack->findChild<QWidget *>(QStringLiteral("notification_sheet")));
+        QCOMPARE(
+            m_stack->findChild<TextBlock *>(QStringLiteral("notification_sheet_title"))->text(),
+            title);
+        QVERIFY(m_opened.isEmpty());
+        if (index == 5)
+            saveShot(QStringLiteral("notifications_sheet.png"));
+        // Only an unread entry tells the server, once.
+        QTRY_COMPARE(m_sim.requestCount(kRoute), wasUnread ? 2 : 1);
+        QTest::qWait(200);
+        QCOMPARE(m_sim.requestCount(kRoute), wasUnread ? 2 : 1);
+        const QList<int> counts = wasUnread ? QList<int>{3, 2} : QList<int>{3};
+        QCOMPARE(m_unread, counts);
+    }
+
+    void aRefusedMarkKeepsTheLocalReadUntilTheNextLoad()
+    {
+        // The server refuses single marks; the list itself still loads.
+        m_sim.addApiRoute(
+            kRoute, {{"GET"}, true, [](const sim::ApiCall &call) {
+                         if (call.request.queryValue(QStringLiteral("limit")) == QLatin1String("1"))
+                             return sim::refusal(QStringLiteral("Nu acum"), 500);
+                         const QJsonObject unread{{QStringLiteral("id"), 9},
+                                                  {QStringLiteral("is_read"), false}};
+                         return sim::success(
+                             QJsonObject{{QStringLiteral("notifications"), QJsonArray{unread}},
+                                         {QStringLiteral("unread_count"), 1}});
+                     }});
+        NotificationsScreen *screen = open("maria.popescu@velmora.test");
+        QTRY_COMPARE(m_unread, QList<int>{1});
+        QTest::mouseClick(cardsOf(screen).at(0), Qt::LeftButton);
+        QCOMPARE(m_unread, (QList<int>{1, 0}));
+        QTRY_COMPARE(m_sim.requestCount(kRoute), 2);
+        QTest::qWait(200);
+        QCOMPARE(m_unread, (QList<int>{1, 0}));
+        QVERIFY(!cardsOf(screen).at(0)->semanticLabel().startsWith(QStringLiteral("Necitită")));
+        // The next load brings the server's state back.
+        QCoro::waitFor(screen->load());
+        QCOMPARE(m_unread, (QList<int>{1, 0, 1}));
+        QVERIFY(cardsOf(screen).at(0)->semanticLabel().startsWith(QStringLiteral("Necitită")));
+    }
+
+    void aFailedLoadKeepsTheListAndTheBadge()
+    {
+        NotificationsScreen *screen = open("maria.popescu@velmora.test");
+        QTRY_COMPARE(m_unread, QList<int>{3});
+        sim::Fault fault;
+        fault.kind = sim::Fault::Kind::Status;
+        fault.status = 502;
+        m_sim.setFault(kRoute, fault);
+        QCoro::waitFor(screen->load());
+        // The badge hears the last known count again; the error panel offers a retry.
+        QCOMPARE(m_unread, (QList<int>{3, 3}));
+        auto *retry = screen->findChild<QPushButton *>(QStringLiteral("notifications_retry"));
+        QVERIFY(retry && retry->isVisible());
+        QVERIFY(!screen->list()->isVisible());
+        QCOMPARE(screen->state().notifications().size(), 6);
+        saveShot(QStringLiteral("notifications_error.png"));
+        m_sim.clearFaults();
+        retry->click();
+        QTRY_VERIFY(screen->list()->isVisible());
+        QCOMPARE(cardsOf(screen).size(), 6);
+    }
+
+    void anEmptyListStillRefreshes()
+    {
+        NotificationsScreen *screen = open("dana.pavel@velmora.test");
+        QTRY_COMPARE(m_unread, QList<int>{0});
+        auto *empty = screen->findChild<EmptyState *>(QStringLiteral("notifications_empty"));
+        QVERIFY(empty && empty->isVisible());
+        QCOMPARE(empty->title(), QStringLiteral("Nicio notificare"));
+        QVERIFY(!markAll(screen)->isVisible());
+        saveShot(QStringLiteral("notifications_empty.png"));
+        QCoro::waitFor(screen->list()->refresh());
+        QCOMPARE(m_sim.requestCount(kRoute), 2);
+    }
+
+    void anAnswerAfterTheScreenWentIsDropped()
+    {
+        sim::Fault slow;
+        slow.kind = sim::Fault::Kind::Delay;
+        slow.delayMs = 300;
+        m_sim.setFault(kRoute, slow);
+        open("maria.popescu@velmora.test");
+        QTRY_COMPARE(m_sim.requestCount(kRoute), 1);
+        m_stack.reset();
+        // The answer's arrival is what the request count cannot show: wait past the delay.
+        QTest::qWait(600);
+        QVERIFY(m_unread.isEmpty());
+    }
+
+private:
+    NotificationsScreen *open(const char *email)
+    {
+        for (const sim::Account &account : m_sim.accounts()) {
+            if (account.email == QLatin1String(email))
+                QCoro::waitFor(m_app.api->login(account.email, account.password, false));
+        }
+        m_sim.resetRequests();
+        m_stack = std::make_unique<ScreenStack>();
+        m_stack->resize(1200, 800);
+        NotificationsScreen::Services services{
+            *m_app.api,
+            [this](WebTarget target, std::optional<qint64> id) {
+                m_opened.append({target, id});
+                return pushStandIn(m_stack.get());
+            },
+            {},
+        };
+        auto *screen =
+            new NotificationsScreen(services, [this](int count) { m_unread.append(count); });
+        m_stack->replaceAll(screen);
+        m_stack->show();
+        return screen;
+    }
+
+    static QCoro::Task<> pushStandIn(ScreenStack *stack)
+    {
+        auto *page = new QLabel(QStringLiteral("page"));
+        co_await stack->push(page);
+    }
+
+    // The query of the route's request number `index`, without the route itself.
+    QString paramsOf(int index) const
+    {
+        const QList<sim::RecordedRequest> sent = m_sim.requests().requests(kRoute);
+        if (index >= sent.size())
+            return QStringLiteral("<no request %1>").arg(index);
+        QUrlQuery query(QString::fromLatin1(sent.at(index).rawQuery));
+        query.removeQueryItem(QStringLiteral("route"));
+        return query.toString();
+    }
+
+    // The cards on show: a redraw's old ones wait for their deletion, which happens first.
+    static QList<GlassCard *> cardsOf(NotificationsScreen *screen)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen->list()->content()->findChildren<GlassCard *>(QStringLiteral("notification"));
+    }
+
+    static QPushButton *markAll(NotificationsScreen *screen)
+    {
+        return screen->findChild<QPushButton *>(QStringLiteral("notifications_mark_all"));
+    }
+
+    static QString iconOf(QWidget *card)
+    {
+        auto *icon = card->findChild<IconView *>(QStringLiteral("notification_icon_glyph"));
+        return icon ? icon->name() : QString();
+    }
+
+    void saveShot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
+        if (dir.isEmpty())
+            return;
+        for (const QSize size : {QSize(1200, 800), QSize(420, 560)}) {
+            m_stack->resize(size);
+            QTest::qWait(50);
+            m_stack->grab().save(dir + QLatin1Char('/') + QString::number(size.width()) +
+                                 QLatin1Char('_') + name);
+        }
+        m_stack->resize(1200, 800);
+    }
+
+    QTemporaryDir m_simDir;
+    sim::PlatformSimulator m_sim;
+    test::ClientFixture m_app;
+    std::unique_ptr<ScreenStack> m_stack;
+    QList<OpenedPage> m_opened;
+    QList<int> m_unread;
+};
+
+QTEST_MAIN(NotificationsScreenTest)
+#include "test_notifications_screen.moc"
