@@ -1,5 +1,6 @@
 #include "refresh_list.h"
 
+#include "clear_layout.h"
 #include "motion.h"
 #include "refresh_indicator.h"
 
@@ -52,6 +53,18 @@ RefreshList::~RefreshList()
 {
     if (m_filtering)
         qApp->removeEventFilter(this);
+}
+
+void RefreshList::replaceItems(const std::function<void(QVBoxLayout *)> &fill)
+{
+    const int scrolled = verticalScrollBar()->value();
+    const bool shown = !m_content->isHidden();
+    m_content->hide();
+    clearLayout(m_layout);
+    fill(m_layout);
+    m_content->setVisible(shown);
+    m_layout->activate();
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void RefreshList::setOnRefresh(std::function<QCoro::Task<>()> refresh)

@@ -28,6 +28,10 @@ public:
     QVBoxLayout *contentLayout() const { return m_layout; }
     QWidget *content() const { return m_content; }
 
+    // Replaces every item: the old ones go and `fill` adds the new ones, which show together in
+    // one pass (added one by one to a shown list, each would be shown and laid out on its own),
+    // where the list was scrolled to.
+    void replaceItems(const std::function<void(QVBoxLayout *)> &fill);
     void setOnRefresh(std::function<QCoro::Task<>()> refresh);
     void setRefreshEnabled(bool enabled);
     bool isRefreshing() const { return m_refreshing; }

@@ -4,9 +4,9 @@
 #include "core/api_answer.h"
 #include "core/api_client.h"
 #include "core/journey_log.h"
-#include "elements/empty_state.h"
 #include "elements/glass_card.h"
 #include "elements/live_dot.h"
+#include "elements/load_pages.h"
 #include "elements/user_avatar.h"
 #include "home/child_body.h"
 #include "home/parent_body.h"
@@ -14,7 +14,6 @@
 #include "kit/buttons.h"
 #include "kit/icon_button.h"
 #include "kit/paint_trace.h"
-#include "kit/progress_spinner.h"
 #include "kit/refresh_list.h"
 #include "kit/text_block.h"
 #include "theme/brand.h"
@@ -24,7 +23,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -35,18 +33,6 @@ namespace velmora {
 namespace {
 
 constexpr int kSide = 18;
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            // A click handler of the old list may still be on the stack.
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 // The avatar as a button: a tap opens the settings page.
 class AvatarButton : public QAbstractButton
@@ -91,30 +77,17 @@ HomeScreen::HomeScreen(Services services, Actions actions, QWidget *parent)
     if (!m_services.now)
         m_services.now = [] { return QDateTime::currentDateTime(); };
 
-    m_pages = new QStackedWidget(this);
+    m_pages = new LoadPages(QStringLiteral("home"), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
-
-    m_spinnerPage = new QWidget(m_pages);
-    auto *spinnerLayout = new QVBoxLayout(m_spinnerPage);
-    auto *spinner = new ProgressSpinner(36, 4, Brand::gold, m_spinnerPage);
-    spinner->setObjectName(QStringLiteral("home_loading"));
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(m_spinnerPage);
-
-    m_errorPage = new QWidget(m_pages);
-    m_errorPage->setObjectName(QStringLiteral("home_error"));
-    auto *errorLayout = new QHBoxLayout(m_errorPage);
-    errorLayout->setContentsMargins(24, 24, 24, 24);
-    m_pages->addWidget(m_errorPage);
 
     m_list = new RefreshList(m_pages);
     m_list->setObjectName(QStringLiteral("home_list"));
     m_list->contentLayout()->setContentsMargins(kSide, 8, kSide, 28);
     m_list->contentLayout()->setSpacing(0);
     m_list->setOnRefresh([this] { return load(); });
-    m_pages->addWidget(m_list);
+    m_pages->addContent(m_list);
 
     redraw();
     load();
@@ -151,58 +124,32 @@ QCoro::Task<> HomeScreen::load()
 
 void HomeScreen::redraw()
 {
-    if (m_loading) {
-        m_pages->setCurrentWidget(m_spinnerPage);
-        return;
-    }
-    if (!m_data) {
-        QLayout *layout = m_errorPage->layout();
-        clearLayout(layout);
-        layout->addWidget(buildErrorPanel());
-        m_pages->setCurrentWidget(m_errorPage);
-        return;
-    }
-    m_pages->setCurrentWidget(m_list);
-}
-
-QWidget *HomeScreen::buildErrorPanel()
-{
-    auto *retry = filledButton(QStringLiteral("Reîncearcă"));
-    retry->setObjectName(QStringLiteral("home_retry"));
-    connect(retry, &QPushButton::clicked, this, [this] { load(); });
-    auto *panel =
-        new EmptyState(QStringLiteral("cloud_off"), QStringLiteral("Nu ne-am putut conecta"),
-                       m_message.value_or(QString()), retry);
-    panel->setMaximumWidth(460);
-    auto *centring = new QWidget;
-    auto *layout = new QVBoxLayout(centring);
-    layout->addStretch();
-    layout->addWidget(panel, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    return centring;
+    if (m_loading)
+        m_pages->showLoading();
+    else if (!m_data)
+        m_pages->showError(m_message.value_or(QString()), [this] { load(); });
+    else
+        m_pages->showContent(m_list);
 }
 
 void HomeScreen::fillList()
 {
     const Dashboard &data = *m_data;
-    QVBoxLayout *layout = m_list->contentLayout();
-    clearLayout(layout);
-    layout->addWidget(buildHeader(data));
-    for (const LiveRoom &room : data.arenaLive) {
-        layout->addWidget(homeSpacer(14));
-        layout->addWidget(buildLiveCard(room));
-    }
+    QList<QWidget *> items{buildHeader(data)};
+    for (const LiveRoom &room : data.arenaLive)
+        items << homeSpacer(14) << buildLiveCard(room);
     const QString &profile = data.user.profile;
-    QList<QWidget *> body;
     if (profile == QLatin1String("pathfinder"))
-        body = pathfinderBody(data, bodyActions());
+        items << pathfinderBody(data, bodyActions());
     else if (profile == QLatin1String("staff"))
-        body = staffBody(data, bodyActions());
+        items << staffBody(data, bodyActions());
     else if (profile == QLatin1String("parent"))
-        body = parentBody(data, bodyActions());
-    for (QWidget *item : body)
-        layout->addWidget(item);
-    layout->addStretch();
+        items << parentBody(data, bodyActions());
+    m_list->replaceItems([&items](QVBoxLayout *layout) {
+        for (QWidget *item : std::as_const(items))
+            layout->addWidget(item);
+        layout->addStretch();
+    });
     traceNextPaint(m_list->content(), "home painted");
 }
 

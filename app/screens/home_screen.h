@@ -13,11 +13,10 @@
 #include <functional>
 #include <optional>
 
-class QStackedWidget;
-
 namespace velmora {
 
 class Accounts;
+class LoadPages;
 class ApiClient;
 class RefreshList;
 
@@ -74,7 +73,6 @@ public:
 
 private:
     void redraw();
-    QWidget *buildErrorPanel();
     void fillList();
     QWidget *buildHeader(const Dashboard &data);
     QWidget *buildLiveCard(const LiveRoom &room);
@@ -90,9 +88,7 @@ private:
     bool m_loading = true;
     std::optional<Dashboard> m_data;
     std::optional<QString> m_message;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_spinnerPage = nullptr;
-    QWidget *m_errorPage = nullptr;
+    LoadPages *m_pages = nullptr;
     RefreshList *m_list = nullptr;
 };
 

@@ -6,10 +6,10 @@
 #include "elements/formatters.h"
 #include "elements/glass_card.h"
 #include "elements/live_dot.h"
+#include "elements/load_pages.h"
 #include "kit/bottom_sheet.h"
 #include "kit/buttons.h"
 #include "kit/icon_view.h"
-#include "kit/progress_spinner.h"
 #include "kit/refresh_list.h"
 #include "kit/screen_stack.h"
 #include "kit/text_block.h"
@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -84,30 +83,6 @@ private:
     LiveDot *m_dot;
 };
 
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            // A tap handler of the old list may still be on the stack.
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
-QWidget *centred(QWidget *panel)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addStretch();
-    layout->addWidget(panel, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    panel->setMaximumWidth(460);
-    return box;
-}
-
 } // namespace
 
 NotificationsScreen::NotificationsScreen(Services services, std::function<void(int)> onUnread,
@@ -135,25 +110,14 @@ NotificationsScreen::NotificationsScreen(Services services, std::function<void(i
     titleRow->addWidget(m_markAll, 0, Qt::AlignVCenter);
     layout->addLayout(titleRow);
 
-    m_pages = new QStackedWidget(this);
+    m_pages = new LoadPages(QStringLiteral("notifications"), this);
     layout->addWidget(m_pages, 1);
-    m_spinnerPage = new QWidget(m_pages);
-    auto *spinnerLayout = new QVBoxLayout(m_spinnerPage);
-    auto *spinner = new ProgressSpinner(36, 4, Brand::gold, m_spinnerPage);
-    spinner->setObjectName(QStringLiteral("notifications_loading"));
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(m_spinnerPage);
-    m_errorPage = new QWidget(m_pages);
-    m_errorPage->setObjectName(QStringLiteral("notifications_error"));
-    new QVBoxLayout(m_errorPage);
-    m_errorPage->layout()->setContentsMargins(0, 0, 0, 0);
-    m_pages->addWidget(m_errorPage);
     m_list = new RefreshList(m_pages);
     m_list->setObjectName(QStringLiteral("notifications_list"));
     m_list->contentLayout()->setContentsMargins(14, 6, 14, 24);
     m_list->contentLayout()->setSpacing(8);
     m_list->setOnRefresh([this] { return load(); });
-    m_pages->addWidget(m_list);
+    m_pages->addContent(m_list);
 
     redraw();
     load();
@@ -178,39 +142,29 @@ QCoro::Task<> NotificationsScreen::load(bool markAll, std::optional<qint64> read
 void NotificationsScreen::redraw()
 {
     m_markAll->setVisible(m_state.unreadCount() > 0);
-    if (m_state.isLoading()) {
-        m_pages->setCurrentWidget(m_spinnerPage);
-        return;
-    }
-    if (const std::optional<QString> &message = m_state.message()) {
-        clearLayout(m_errorPage->layout());
-        auto *retry = filledButton(QStringLiteral("Reîncearcă"));
-        retry->setObjectName(QStringLiteral("notifications_retry"));
-        connect(retry, &QPushButton::clicked, this, [this] { load(); });
-        m_errorPage->layout()->addWidget(
-            centred(new EmptyState(QStringLiteral("cloud_off"),
-                                   QStringLiteral("Nu ne-am putut conecta"), *message, retry)));
-        m_pages->setCurrentWidget(m_errorPage);
-        return;
-    }
-    m_pages->setCurrentWidget(m_list);
+    if (m_state.isLoading())
+        m_pages->showLoading();
+    else if (const std::optional<QString> &message = m_state.message())
+        m_pages->showError(*message, [this] { load(); });
+    else
+        m_pages->showContent(m_list);
 }
 
 void NotificationsScreen::fillList()
 {
-    QVBoxLayout *layout = m_list->contentLayout();
-    clearLayout(layout);
-    if (m_state.notifications().isEmpty()) {
-        auto *empty =
-            new EmptyState(QStringLiteral("notifications_none"), QStringLiteral("Nicio notificare"),
-                           QStringLiteral("Aici apar invitațiile în Arena, rezultatele "
-                                          "contestațiilor și noutățile echipei."));
-        empty->setObjectName(QStringLiteral("notifications_empty"));
-        layout->addWidget(empty);
-    }
-    for (const Notification &notification : m_state.notifications())
-        layout->addWidget(buildCard(notification));
-    layout->addStretch();
+    m_list->replaceItems([this](QVBoxLayout *layout) {
+        if (m_state.notifications().isEmpty()) {
+            auto *empty = new EmptyState(
+                QStringLiteral("notifications_none"), QStringLiteral("Nicio notificare"),
+                QStringLiteral("Aici apar invitațiile în Arena, rezultatele "
+                               "contestațiilor și noutățile echipei."));
+            empty->setObjectName(QStringLiteral("notifications_empty"));
+            layout->addWidget(empty);
+        }
+        for (const Notification &notification : m_state.notifications())
+            layout->addWidget(buildCard(notification));
+        layout->addStretch();
+    });
 }
 
 QWidget *NotificationsScreen::buildCard(const Notification &notification)

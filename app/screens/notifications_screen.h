@@ -11,11 +11,11 @@
 #include <optional>
 
 class QPushButton;
-class QStackedWidget;
 
 namespace velmora {
 
 class ApiClient;
+class LoadPages;
 class RefreshList;
 
 // The last tab for every user: the latest notifications from the platform, each opening its
@@ -56,9 +56,7 @@ private:
     std::function<void(int)> m_onUnread;
     NotificationsState m_state;
     QPushButton *m_markAll = nullptr;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_spinnerPage = nullptr;
-    QWidget *m_errorPage = nullptr;
+    LoadPages *m_pages = nullptr;
     RefreshList *m_list = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "elements/empty_state.h"
 #include "elements/formatters.h"
 #include "elements/glass_card.h"
+#include "elements/load_pages.h"
 #include "elements/progress_ring.h"
 #include "elements/section_title.h"
 #include "elements/slim_bar.h"
@@ -15,7 +16,6 @@
 #include "kit/icon_button.h"
 #include "kit/icon_view.h"
 #include "kit/paint_trace.h"
-#include "kit/progress_spinner.h"
 #include "kit/refresh_list.h"
 #include "kit/text_block.h"
 #include "theme/brand.h"
@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -34,18 +33,6 @@ namespace velmora {
 namespace {
 
 constexpr int kSide = 18;
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            // A click handler of the old list may still be on the stack.
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 QWidget *spacer(int height)
 {
@@ -191,34 +178,21 @@ TeamScreen::TeamScreen(Services services, std::optional<qint64> teamId,
         layout->addWidget(bar);
     }
 
-    m_pages = new QStackedWidget(this);
+    m_pages = new LoadPages(QStringLiteral("team"), this);
     layout->addWidget(m_pages, 1);
-
-    m_spinnerPage = new QWidget(m_pages);
-    auto *spinnerLayout = new QVBoxLayout(m_spinnerPage);
-    auto *spinner = new ProgressSpinner(36, 4, Brand::gold, m_spinnerPage);
-    spinner->setObjectName(QStringLiteral("team_loading"));
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(m_spinnerPage);
-
-    m_errorPage = new QWidget(m_pages);
-    m_errorPage->setObjectName(QStringLiteral("team_error"));
-    auto *errorLayout = new QHBoxLayout(m_errorPage);
-    errorLayout->setContentsMargins(24, 24, 24, 24);
-    m_pages->addWidget(m_errorPage);
 
     // No refresh action: an empty result has nothing to pull down.
     m_emptyList = new RefreshList(m_pages);
     m_emptyList->setObjectName(QStringLiteral("team_empty_list"));
     m_emptyList->contentLayout()->setContentsMargins(kSide, kSide, kSide, kSide);
-    m_pages->addWidget(m_emptyList);
+    m_pages->addContent(m_emptyList);
 
     m_list = new RefreshList(m_pages);
     m_list->setObjectName(QStringLiteral("team_list"));
     m_list->contentLayout()->setContentsMargins(kSide, 8, kSide, 28);
     m_list->contentLayout()->setSpacing(0);
     m_list->setOnRefresh([this] { return load(); });
-    m_pages->addWidget(m_list);
+    m_pages->addContent(m_list);
 
     redraw();
     load();
@@ -258,58 +232,35 @@ void TeamScreen::redraw()
         m_title->setText(m_teams.size() > 1 ? QStringLiteral("Echipele mele")
                                             : QStringLiteral("Echipa mea"));
     }
-    if (m_loading) {
-        m_pages->setCurrentWidget(m_spinnerPage);
-    } else if (m_message) {
-        QLayout *layout = m_errorPage->layout();
-        clearLayout(layout);
-        layout->addWidget(buildErrorPanel());
-        m_pages->setCurrentWidget(m_errorPage);
-    } else if (m_teams.isEmpty()) {
-        m_pages->setCurrentWidget(m_emptyList);
-    } else {
-        m_pages->setCurrentWidget(m_list);
-    }
-}
-
-QWidget *TeamScreen::buildErrorPanel()
-{
-    auto *retry = filledButton(QStringLiteral("Reîncearcă"));
-    retry->setObjectName(QStringLiteral("team_retry"));
-    connect(retry, &QPushButton::clicked, this, [this] { load(); });
-    auto *panel =
-        new EmptyState(QStringLiteral("cloud_off"), QStringLiteral("Nu ne-am putut conecta"),
-                       m_message.value_or(QString()), retry);
-    panel->setMaximumWidth(460);
-    auto *centring = new QWidget;
-    auto *layout = new QVBoxLayout(centring);
-    layout->addStretch();
-    layout->addWidget(panel, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    return centring;
+    if (m_loading)
+        m_pages->showLoading();
+    else if (m_message)
+        m_pages->showError(*m_message, [this] { load(); });
+    else
+        m_pages->showContent(m_teams.isEmpty() ? m_emptyList : m_list);
 }
 
 void TeamScreen::fillEmpty()
 {
-    QVBoxLayout *layout = m_emptyList->contentLayout();
-    clearLayout(layout);
     auto *empty = new EmptyState(QStringLiteral("groups_2"), QStringLiteral("Nicio echipă"),
                                  noTeamsMessage(m_hint));
     empty->setObjectName(QStringLiteral("team_none"));
-    layout->addWidget(empty);
-    layout->addStretch(1);
+    m_emptyList->replaceItems([empty](QVBoxLayout *layout) {
+        layout->addWidget(empty);
+        layout->addStretch(1);
+    });
 }
 
 void TeamScreen::fillList()
 {
-    QVBoxLayout *layout = m_list->contentLayout();
-    clearLayout(layout);
     const bool headings = m_asTab || m_teams.size() > 1;
-    for (const TeamRecord &team : m_teams) {
-        for (QWidget *item : teamSection(team, headings))
-            layout->addWidget(item);
-    }
-    layout->addStretch(1);
+    m_list->replaceItems([this, headings](QVBoxLayout *layout) {
+        for (const TeamRecord &team : std::as_const(m_teams)) {
+            for (QWidget *item : teamSection(team, headings))
+                layout->addWidget(item);
+        }
+        layout->addStretch(1);
+    });
     traceNextPaint(m_list->content(), "team painted");
 }
 

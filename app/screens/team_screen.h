@@ -9,12 +9,11 @@
 #include <functional>
 #include <optional>
 
-class QStackedWidget;
-
 namespace velmora {
 
 class ApiClient;
 class GlassCard;
+class LoadPages;
 class RefreshList;
 class TextBlock;
 
@@ -52,7 +51,6 @@ private:
     void redraw();
     void fillList();
     void fillEmpty();
-    QWidget *buildErrorPanel();
     QList<QWidget *> teamSection(const TeamRecord &team, bool heading);
     QWidget *summaryCard(const TeamRecord &team);
     QWidget *nudgeCard(const QList<TeamMember> &flagged);
@@ -66,9 +64,7 @@ private:
     std::optional<QString> m_hint;
     std::optional<QString> m_message;
     TextBlock *m_title = nullptr;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_spinnerPage = nullptr;
-    QWidget *m_errorPage = nullptr;
+    LoadPages *m_pages = nullptr;
     RefreshList *m_emptyList = nullptr;
     RefreshList *m_list = nullptr;
 };

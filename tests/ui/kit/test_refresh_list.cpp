@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -82,6 +83,29 @@ private slots:
         m_window.reset();
         m_gate.reset();
         Motion::setReducedOverride(std::nullopt);
+    }
+
+    void replacingTheItemsKeepsThePlace()
+    {
+        QScrollBar *bar = m_list->verticalScrollBar();
+        bar->setValue(300);
+        const auto fill = [](QVBoxLayout *layout) {
+            for (int i = 0; i < 25; ++i) {
+                auto *item = new QWidget;
+                item->setObjectName(QStringLiteral("new_item"));
+                item->setFixedHeight(60);
+                layout->addWidget(item);
+            }
+        };
+        m_list->replaceItems(fill);
+        QCOMPARE(bar->value(), 300);
+        // The old items go at once and are deleted when control returns to the loop.
+        const QPointer<QPushButton> old(m_item);
+        QVERIFY(old->isHidden());
+        QTRY_VERIFY(!old);
+        const auto items = m_list->content()->findChildren<QWidget *>(QStringLiteral("new_item"));
+        QCOMPARE(items.size(), 25);
+        QVERIFY(items.at(0)->isVisible());
     }
 
     void pullingPastTheThresholdRefreshes()

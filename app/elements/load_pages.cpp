@@ -1,0 +1,63 @@
+#include "load_pages.h"
+
+#include "empty_state.h"
+#include "kit/buttons.h"
+#include "kit/clear_layout.h"
+#include "kit/progress_spinner.h"
+#include "theme/brand.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+LoadPages::LoadPages(const QString &prefix, QWidget *parent)
+    : QStackedWidget(parent)
+    , m_prefix(prefix)
+    , m_spinnerPage(new QWidget(this))
+    , m_errorPage(new QWidget(this))
+{
+    auto *spinnerLayout = new QVBoxLayout(m_spinnerPage);
+    auto *spinner = new ProgressSpinner(36, 4, Brand::gold, m_spinnerPage);
+    spinner->setObjectName(prefix + QStringLiteral("_loading"));
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    addWidget(m_spinnerPage);
+
+    m_errorPage->setObjectName(prefix + QStringLiteral("_error"));
+    auto *errorLayout = new QVBoxLayout(m_errorPage);
+    errorLayout->setContentsMargins(24, 24, 24, 24);
+    addWidget(m_errorPage);
+}
+
+void LoadPages::addContent(QWidget *page)
+{
+    addWidget(page);
+}
+
+void LoadPages::showLoading()
+{
+    setCurrentWidget(m_spinnerPage);
+}
+
+void LoadPages::showError(const QString &message, std::function<void()> retry)
+{
+    auto *layout = static_cast<QVBoxLayout *>(m_errorPage->layout());
+    clearLayout(layout);
+    auto *button = filledButton(QStringLiteral("Reîncearcă"));
+    button->setObjectName(m_prefix + QStringLiteral("_retry"));
+    connect(button, &QPushButton::clicked, button, std::move(retry));
+    auto *panel = new EmptyState(QStringLiteral("cloud_off"),
+                                 QStringLiteral("Nu ne-am putut conecta"), message, button);
+    panel->setMaximumWidth(460);
+    layout->addStretch();
+    layout->addWidget(panel, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    setCurrentWidget(m_errorPage);
+}
+
+void LoadPages::showContent(QWidget *page)
+{
+    setCurrentWidget(page);
+}
+
+} // namespace velmora

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStackedWidget>
+
+#include <functional>
+
+namespace velmora {
+
+// The body of a screen that loads its data: a spinner until the first answer, the connection
+// error panel with its retry, or one of the screen's content pages.
+class LoadPages : public QStackedWidget
+{
+    Q_OBJECT
+
+public:
+    // Names the spinner `<prefix>_loading`, the error page `<prefix>_error` and its button
+    // `<prefix>_retry`, for tests and automation.
+    explicit LoadPages(const QString &prefix, QWidget *parent = nullptr);
+
+    void addContent(QWidget *page);
+    void showLoading();
+    // "Nu ne-am putut conecta" with `message`; "Reîncearcă" runs `retry`.
+    void showError(const QString &message, std::function<void()> retry);
+    void showContent(QWidget *page);
+
+private:
+    QString m_prefix;
+    QWidget *m_spinnerPage;
+    QWidget *m_errorPage;
+};
+
+} // namespace velmora
