@@ -3,8 +3,8 @@
 #include "kit/refresh_list.h"
 
 #include <QCoro/QCoroSignal>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
