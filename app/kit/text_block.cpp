@@ -21,6 +21,7 @@ void TextBlock::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    m_naturalWidth = m_measuredWidth = -1;
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -29,23 +30,40 @@ void TextBlock::setText(const QString &text)
 void TextBlock::setStyle(const TextBlockStyle &style)
 {
     m_style = style;
+    m_naturalWidth = m_measuredWidth = -1;
     updateGeometry();
     update();
 }
 
+qreal TextBlock::naturalWidth() const
+{
+    if (m_naturalWidth < 0) {
+        const QFontMetricsF metrics(m_style.font);
+        qreal widest = 0;
+        for (const QString &line : m_text.split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        m_naturalWidth = widest;
+    }
+    return m_naturalWidth;
+}
+
 int TextBlock::heightForWidth(int width) const
 {
-    return qCeil(textBlockHeight(m_text, m_style, width));
+    if (m_text.isEmpty())
+        return 0;
+    if (!m_text.contains(QLatin1Char('\n')) && width > qCeil(naturalWidth()))
+        return qCeil(lineAdvance(m_style));
+    if (width != m_measuredWidth) {
+        m_measuredHeight = qCeil(textBlockHeight(m_text, m_style, width));
+        m_measuredWidth = width;
+    }
+    return m_measuredHeight;
 }
 
 QSize TextBlock::sizeHint() const
 {
     // Wide enough for the text on one line, up to a comfortable reading width.
-    const QFontMetricsF metrics(m_style.font);
-    qreal widest = 0;
-    for (const QString &line : m_text.split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int width = std::min(qCeil(widest) + 1, 480);
+    const int width = std::min(qCeil(naturalWidth()) + 1, 480);
     return QSize(width, heightForWidth(width));
 }
 

@@ -30,6 +30,14 @@ protected:
 private:
     QString m_text;
     TextBlockStyle m_style;
+    // The width of the text on one line; -1 until first asked. Layouts ask for the height at many
+    // widths, and breaking the lines is the costly part: at this width or more there is nothing
+    // to break.
+    qreal naturalWidth() const;
+    mutable qreal m_naturalWidth = -1;
+    // The last width asked for that needed breaking, and its height.
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
 };
 
 // A block in the theme's font at `pixelSize` and `weight` (100..900); the layout it is added to

@@ -27,13 +27,6 @@ struct Line
     qreal width = 0;
 };
 
-qreal lineAdvance(const TextBlockStyle &style)
-{
-    if (style.lineHeight > 0)
-        return style.lineHeight * style.font.pixelSize();
-    return QFontMetricsF(style.font).lineSpacing();
-}
-
 QList<Line> breakLines(const QString &text, const TextBlockStyle &style, qreal width)
 {
     QList<Line> lines;
@@ -72,10 +65,20 @@ QList<Line> breakLines(const QString &text, const TextBlockStyle &style, qreal w
 
 } // namespace
 
+qreal lineAdvance(const TextBlockStyle &style)
+{
+    if (style.lineHeight > 0)
+        return style.lineHeight * style.font.pixelSize();
+    return QFontMetricsF(style.font).lineSpacing();
+}
+
 qreal textBlockHeight(const QString &text, const TextBlockStyle &style, qreal width)
 {
     if (text.isEmpty())
         return 0;
+    // One line whatever the width: nothing to break.
+    if (style.maxLines == 1)
+        return std::ceil(lineAdvance(style));
     return std::ceil(breakLines(text, style, std::max<qreal>(1, width)).size() *
                      lineAdvance(style));
 }

@@ -24,6 +24,8 @@ struct TextBlockStyle
     Qt::Alignment alignment = Qt::AlignLeft;
 };
 
+// The height of one line of the style.
+qreal lineAdvance(const TextBlockStyle &style);
 // Height that `text` needs at `width`.
 qreal textBlockHeight(const QString &text, const TextBlockStyle &style, qreal width);
 // Draws `text` from the top of `box`; returns the height used.

@@ -144,6 +144,19 @@ private slots:
         QCOMPARE(m_reloads, (QList<RootTab>{RootTab::home, RootTab::home, RootTab::notifications}));
     }
 
+    void theTeamTabIsNeverReloaded()
+    {
+        RootScreen *root = showRoot(QStringLiteral("TEAM_LEADER"));
+        QVERIFY(root->profile());
+        QAbstractButton *team = root->navigationBar()->button(1);
+        team->click();
+        team->click();
+        root->navigationBar()->button(0)->click();
+        team->click();
+        QCOMPARE(root->currentTab(), RootTab::team);
+        QCOMPARE(m_reloads, QList<RootTab>{RootTab::home});
+    }
+
     void backWalksThePageHistoryThenGoesHome()
     {
         RootScreen *root = showRoot(QStringLiteral("PATHFINDER"));

@@ -2,6 +2,7 @@
 #include "kit/icon_button.h"
 #include "kit/motion.h"
 #include "kit/navigation_bar.h"
+#include "kit/text_block.h"
 #include "kit/text_field.h"
 #include "kit/toggle_switch.h"
 #include "theme/brand.h"
@@ -24,6 +25,35 @@ private slots:
     {
         Motion::setReducedOverride(true);
         Brand::apply(Brand::theme());
+    }
+
+    // The height at each width is what breaking the lines gives, by the short way or the long.
+    void textBlockHeightMatchesItsLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLines");
+        QTest::newRow("short") << "Vulturii" << 0;
+        QTest::newRow("long") << "Nu ești trecut ca instructor la nicio echipă. Directorul "
+                                 "clubului te poate trece în fișa echipei."
+                              << 0;
+        QTest::newRow("long, one line") << "Nu ești trecut ca instructor la nicio echipă." << 1;
+        QTest::newRow("two paragraphs") << "Unu\nDoi" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+
+    void textBlockHeightMatchesItsLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxLines);
+        std::unique_ptr<TextBlock> block(
+            textBlock(QStringLiteral("x"), 14, 400, Qt::white, maxLines));
+        // The text set after a first measure: what was measured before must not stay.
+        (void)block->heightForWidth(600);
+        block->setText(text);
+        for (const int width : {40, 120, 300, 600, 2000, 300}) {
+            QCOMPARE(block->heightForWidth(width),
+                     qCeil(textBlockHeight(text, block->style(), width)));
+        }
     }
 
     void paletteConstants_data()
