@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyleHints>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -57,14 +58,82 @@ RefreshList::~RefreshList()
 
 void RefreshList::replaceItems(const std::function<void(QVBoxLayout *)> &fill)
 {
+    m_pending.clear();
+    m_next = 0;
     const int scrolled = verticalScrollBar()->value();
     const bool shown = !m_content->isHidden();
     m_content->hide();
     clearLayout(m_layout);
     fill(m_layout);
     m_content->setVisible(shown);
-    m_layout->activate();
+    syncScrollRange();
     verticalScrollBar()->setValue(scrolled);
+}
+
+void RefreshList::replaceEntries(QList<Entry> entries, int firstBatch)
+{
+    const int scrolled = verticalScrollBar()->value();
+    replaceItems([](QVBoxLayout *layout) { layout->addStretch(); });
+    m_pending = std::move(entries);
+    addPending(firstBatch);
+    syncScrollRange();
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(scrolled);
+    // Held at the end of a list still too short for where it was: back there once it is long
+    // enough, unless the user scrolls meanwhile.
+    m_wantedScroll = scrolled;
+    m_heldScroll = bar->value();
+    scheduleMore();
+}
+
+void RefreshList::scheduleMore()
+{
+    if (pendingEntries() == 0)
+        return;
+    // A replace meanwhile empties the pending entries, which ends this.
+    QTimer::singleShot(0, this, [this] {
+        addPending(80);
+        syncScrollRange();
+        QScrollBar *bar = verticalScrollBar();
+        if (bar->value() == m_heldScroll && m_heldScroll < m_wantedScroll) {
+            bar->setValue(m_wantedScroll);
+            m_heldScroll = bar->value();
+        }
+        scheduleMore();
+    });
+}
+
+void RefreshList::syncScrollRange()
+{
+    // The scroll area sizes its content and its range when it hears the layout's request; that
+    // request is otherwise handled only after other events.
+    m_layout->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
+}
+
+void RefreshList::addPending(qsizetype count)
+{
+    // One widget for the whole batch, built before it is shown: showing it shows the batch in
+    // one pass, where items added one by one to a shown list are each shown and laid out alone.
+    auto *batch = new QWidget;
+    batch->setObjectName(QStringLiteral("refresh_list_batch"));
+    auto *column = new QVBoxLayout(batch);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(m_layout->spacing());
+    const qsizetype end = std::min(m_pending.size(), m_next + count);
+    for (; m_next < end; ++m_next) {
+        const Entry &entry = m_pending.at(m_next);
+        if (entry.spaceAbove > 0)
+            column->addSpacing(entry.spaceAbove);
+        column->addWidget(entry.make());
+    }
+    // The closing stretch stays last.
+    m_layout->insertWidget(m_layout->count() - 1, batch);
+    if (m_next == m_pending.size()) {
+        m_pending.clear();
+        m_next = 0;
+    }
 }
 
 void RefreshList::setOnRefresh(std::function<QCoro::Task<>()> refresh)

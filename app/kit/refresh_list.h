@@ -32,6 +32,18 @@ public:
     // one pass (added one by one to a shown list, each would be shown and laid out on its own),
     // where the list was scrolled to.
     void replaceItems(const std::function<void(QVBoxLayout *)> &fill);
+    // One item of a long list: room above it, and the widget, made when its turn comes.
+    struct Entry
+    {
+        int spaceAbove = 0;
+        std::function<QWidget *()> make;
+    };
+    // replaceItems for a long list: the first `firstBatch` entries show at once and the rest
+    // follow in batches between events, so the first screenful paints without waiting for the
+    // whole list. A later replace drops the batches still to come.
+    void replaceEntries(QList<Entry> entries, int firstBatch = 40);
+    // Entries made but not yet shown; 0 once the list is whole.
+    qsizetype pendingEntries() const { return m_pending.size() - m_next; }
     void setOnRefresh(std::function<QCoro::Task<>()> refresh);
     void setRefreshEnabled(bool enabled);
     bool isRefreshing() const { return m_refreshing; }
@@ -68,6 +80,10 @@ private:
     void setPull(qreal distance);
     void release();
     void placeIndicator();
+    // Adds the next `count` pending entries above the closing stretch.
+    void addPending(qsizetype count);
+    void scheduleMore();
+    void syncScrollRange();
 
     QWidget *m_content;
     QVBoxLayout *m_layout;
@@ -84,6 +100,10 @@ private:
     bool m_touch = false;
     qreal m_pull = 0;
     QVariantAnimation m_settle;
+    QList<Entry> m_pending;
+    qsizetype m_next = 0;
+    int m_wantedScroll = 0;
+    int m_heldScroll = 0;
 };
 
 } // namespace velmora

@@ -34,13 +34,6 @@ namespace {
 
 constexpr int kSide = 18;
 
-QWidget *spacer(int height)
-{
-    auto *space = new QWidget;
-    space->setFixedHeight(height);
-    return space;
-}
-
 // Percent to the nearest whole number, halves away from zero.
 QString whole(double value)
 {
@@ -254,49 +247,46 @@ void TeamScreen::fillEmpty()
 void TeamScreen::fillList()
 {
     const bool headings = m_asTab || m_teams.size() > 1;
-    m_list->replaceItems([this, headings](QVBoxLayout *layout) {
-        for (const TeamRecord &team : std::as_const(m_teams)) {
-            for (QWidget *item : teamSection(team, headings))
-                layout->addWidget(item);
-        }
-        layout->addStretch(1);
-    });
+    QList<RefreshList::Entry> entries;
+    for (const TeamRecord &team : std::as_const(m_teams))
+        entries << teamSection(team, headings);
+    // A team of hundreds paints its first screenful at once; the rest follows.
+    m_list->replaceEntries(std::move(entries));
     traceNextPaint(m_list->content(), "team painted");
 }
 
-QList<QWidget *> TeamScreen::teamSection(const TeamRecord &team, bool withHeading)
+QList<RefreshList::Entry> TeamScreen::teamSection(const TeamRecord &team, bool withHeading)
 {
-    QList<QWidget *> items;
+    // Entries are made when their turn comes; the list they belong to dies with this screen.
+    QList<RefreshList::Entry> entries;
     if (withHeading) {
-        auto *title = new SectionTitle(heading(team));
-        title->setObjectName(QStringLiteral("team_heading"));
-        items << title;
-    } else {
-        // The summary card keeps its distance from the top bar without a heading above it.
-        items << spacer(10);
+        entries.append({0, [title = heading(team)] {
+                            auto *widget = new SectionTitle(title);
+                            widget->setObjectName(QStringLiteral("team_heading"));
+                            return widget;
+                        }});
     }
-    items << summaryCard(team);
-
+    // The summary card keeps its distance from the top bar without a heading above it.
+    entries.append({withHeading ? 0 : 10, [this, team] { return summaryCard(team); }});
     const QList<TeamMember> flagged = team.flagged();
     if (!flagged.isEmpty()) {
-        items << new SectionTitle(QStringLiteral("Au nevoie de un impuls (") +
-                                  QString::number(flagged.size()) + u')')
-              << nudgeCard(flagged);
+        const QString title =
+            QStringLiteral("Au nevoie de un impuls (") + QString::number(flagged.size()) + u')';
+        entries.append({0, [title] { return new SectionTitle(title); }});
+        entries.append({0, [this, flagged] { return nudgeCard(flagged); }});
     }
-
-    items << new SectionTitle(QStringLiteral("Copiii (") + QString::number(team.members.size()) +
-                              u')');
-    QPointer<TeamScreen> self(this);
+    const QString children =
+        QStringLiteral("Copiii (") + QString::number(team.members.size()) + u')';
+    entries.append({0, [children] { return new SectionTitle(children); }});
     for (qsizetype index = 0; index < team.members.size(); ++index) {
-        const TeamMember &member = team.members.at(index);
-        if (index > 0)
-            items << spacer(10);
-        items << memberCard(member, [self, id = member.id, title = journalTitle(member.name)] {
-            if (self)
-                self->open(WebTarget::journal, id, title);
-        });
+        entries.append({index > 0 ? 10 : 0, [this, member = team.members.at(index)] {
+                            return memberCard(
+                                member, [this, id = member.id, title = journalTitle(member.name)] {
+                                    open(WebTarget::journal, id, title);
+                                });
+                        }});
     }
-    return items;
+    return entries;
 }
 
 QWidget *TeamScreen::summaryCard(const TeamRecord &team)

@@ -2,6 +2,7 @@
 
 #include "core/team_progress.h"
 #include "core/web_target.h"
+#include "kit/refresh_list.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -14,7 +15,6 @@ namespace velmora {
 class ApiClient;
 class GlassCard;
 class LoadPages;
-class RefreshList;
 class TextBlock;
 
 // How an instructor's teams are doing, from "staff/progress": per team a summary, the children
@@ -51,7 +51,7 @@ private:
     void redraw();
     void fillList();
     void fillEmpty();
-    QList<QWidget *> teamSection(const TeamRecord &team, bool heading);
+    QList<RefreshList::Entry> teamSection(const TeamRecord &team, bool heading);
     QWidget *summaryCard(const TeamRecord &team);
     QWidget *nudgeCard(const QList<TeamMember> &flagged);
     void open(WebTarget target, std::optional<qint64> id, std::optional<QString> title);

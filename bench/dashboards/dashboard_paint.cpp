@@ -5,6 +5,7 @@
 #include "client_fixture.h"
 #include "core/app_config.h"
 #include "core/journey_log.h"
+#include "kit/refresh_list.h"
 #include "kit/screen_stack.h"
 #include "screens/home_screen.h"
 #include "screens/team_screen.h"
@@ -40,9 +41,11 @@ void remember(QtMsgType type, const QMessageLogContext &context, const QString &
         previous(type, context, message);
 }
 
-// One load: from `answer` to `painted`, in milliseconds.
+// One load: from `answer` to `painted`, in milliseconds; with `whole`, also from `answer` until
+// it says the list is whole (into `wholeMs`).
 double timeLoad(const std::function<QCoro::Task<>()> &load, const QString &answer,
-                const QString &painted)
+                const QString &painted, const std::function<bool()> &whole = {},
+                double *wholeMs = nullptr)
 {
     milestones.clear();
     QCoro::waitFor(load());
@@ -63,6 +66,10 @@ double timeLoad(const std::function<QCoro::Task<>()> &load, const QString &answe
             return done >= 0;
         },
         30000);
+    if (whole && wholeMs && seen) {
+        (void)QTest::qWaitFor(whole, 30000);
+        *wholeMs = (sinceStart.nsecsElapsed() - answered) / 1e6;
+    }
     if (qEnvironmentVariableIsSet("BENCH_TRACE")) {
         for (const auto &[message, time] : std::as_const(milestones))
             std::fprintf(stderr, "  %.1f %s\n", time / 1e6, qPrintable(message));
@@ -101,11 +108,14 @@ int main(int argc, char **argv)
     ScreenStack stack;
     stack.resize(1200, 800);
     stack.show();
-    std::printf("%-8s %12s %12s   (ms from answer received to painted, median of %d)\n", "items",
-                "home teams", "team kids", runs);
+    std::printf(
+        "%-8s %12s %12s %12s   (ms from answer received to painted, median of %d; the\n"
+        "%-8s %12s %12s %12s    team page paints its first screenful, then the rest follows)\n",
+        "items", "home teams", "team kids", "all kids", runs, "", "", "", "");
     for (const int items : {10, 100, 500}) {
         QList<double> home;
         QList<double> team;
+        QList<double> teamWhole;
         simulator.setLargeData({items, items});
         auto *homeScreen = new HomeScreen(
             {*client.api, *client.accounts, QStringLiteral("velmora.test"), {}, {}, {}, {}}, {});
@@ -122,10 +132,16 @@ int main(int argc, char **argv)
         stack.replaceAll(teamScreen);
         if (!QTest::qWaitFor([teamScreen] { return !teamScreen->isLoading(); }, 30000))
             return 3;
-        for (int run = 0; run < runs; ++run)
+        for (int run = 0; run < runs; ++run) {
+            double whole = -1;
             team.append(timeLoad([teamScreen] { return teamScreen->load(); },
-                                 QStringLiteral("team answer"), QStringLiteral("team painted")));
-        std::printf("%-8d %12.1f %12.1f\n", items, median(home), median(team));
+                                 QStringLiteral("team answer"), QStringLiteral("team painted"),
+                                 [teamScreen] { return teamScreen->list()->pendingEntries() == 0; },
+                                 &whole));
+            teamWhole.append(whole);
+        }
+        std::printf("%-8d %12.1f %12.1f %12.1f\n", items, median(home), median(team),
+                    median(teamWhole));
         std::fflush(stdout);
     }
     stack.replaceAll(new QWidget);

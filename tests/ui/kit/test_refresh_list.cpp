@@ -108,6 +108,50 @@ private slots:
         QVERIFY(items.at(0)->isVisible());
     }
 
+    void aLongListShowsItsFirstItemsAtOnceAndTheRestAfter()
+    {
+        QScrollBar *bar = m_list->verticalScrollBar();
+        const auto entries = [](const QString &name, int count) {
+            QList<RefreshList::Entry> list;
+            for (int i = 0; i < count; ++i) {
+                list.append({i > 0 ? 4 : 0, [name, i] {
+                                 auto *item = new QWidget;
+                                 item->setObjectName(name + QString::number(i));
+                                 item->setFixedHeight(60);
+                                 return item;
+                             }});
+            }
+            return list;
+        };
+        const auto made = [this](const QString &name) {
+            QStringList names;
+            for (QWidget *child : m_list->content()->findChildren<QWidget *>()) {
+                if (child->objectName().startsWith(name) && !child->isHidden())
+                    names.append(child->objectName());
+            }
+            return names;
+        };
+        m_list->replaceEntries(entries(QStringLiteral("a"), 200), 30);
+        QCOMPARE(made(QStringLiteral("a")).size(), 30);
+        QCOMPARE(m_list->pendingEntries(), 170);
+        QTRY_COMPARE(m_list->pendingEntries(), 0);
+        QCOMPARE(made(QStringLiteral("a")).size(), 200);
+        QCOMPARE(made(QStringLiteral("a")).last(), QStringLiteral("a199"));
+
+        // Far down a long list, a replace comes back there once the list is long enough again.
+        bar->setValue(8000);
+        m_list->replaceEntries(entries(QStringLiteral("c"), 200), 30);
+        QTRY_COMPARE(m_list->pendingEntries(), 0);
+        QCOMPARE(bar->value(), 8000);
+
+        // A replace while batches are still to come drops them.
+        m_list->replaceEntries(entries(QStringLiteral("b"), 200), 30);
+        m_list->replaceItems([](QVBoxLayout *layout) { layout->addWidget(new QWidget); });
+        QCOMPARE(m_list->pendingEntries(), 0);
+        QTest::qWait(50);
+        QVERIFY(made(QStringLiteral("b")).isEmpty());
+    }
+
     void pullingPastTheThresholdRefreshes()
     {
         QSignalSpy clicks(m_item, &QPushButton::clicked);
