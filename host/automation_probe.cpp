@@ -67,13 +67,15 @@ void AutomationProbe::report()
 {
     m_scheduled = false;
     const QHash<QWidget *, QPointer<QWidget>> pending = std::exchange(m_pending, {});
+    // A page rebuilt in one pass hides its old widgets and shows new ones of the same names at
+    // once: the hidden ones are told first, so that the last word on a name is where it shows.
     for (const QPointer<QWidget> &widget : pending) {
-        if (!widget)
-            continue;
-        if (!widget->isVisible()) {
+        if (widget && !widget->isVisible())
             qCDebug(automationLog).noquote() << "gone" << widget->objectName();
+    }
+    for (const QPointer<QWidget> &widget : pending) {
+        if (!widget || !widget->isVisible())
             continue;
-        }
         const QPoint topLeft = widget->mapToGlobal(QPoint(0, 0));
         qCDebug(automationLog).noquote() << "key" << widget->objectName() << topLeft.x()
                                          << topLeft.y() << widget->width() << widget->height();

@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -234,8 +236,8 @@ QList<QWidget *> staffBody(const Dashboard &data, const HomeActions &actions)
         items << childrenSection(data, actions);
 
     const QList<std::optional<QString>> headings = clubHeadings(data.teams);
-    const bool grouped =
-        std::any_of(headings.begin(), headings.end(), [](const auto &heading) { return heading; });
+    const bool grouped = std::any_of(headings.begin(), headings.end(),
+                                     [](const auto &heading) { return heading.has_value(); });
     if (!grouped) {
         items << new SectionTitle(data.teams.size() == 1 ? QStringLiteral("Echipa mea")
                                                          : QStringLiteral("Echipele mele"));
