@@ -33,6 +33,8 @@ public:
 
     // Only addresses that begin with the four letters "http" (as written) are ever fetched.
     static bool isFetchable(const QString &url);
+    // Pictures on their way; tests let them arrive before they end.
+    qsizetype loading() const { return m_pending.size(); }
 
     QImage cached(const QString &url, int width) const;
     // Starts the download unless the picture is here or already on its way.

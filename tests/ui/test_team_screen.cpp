@@ -1,6 +1,7 @@
 #include "client_fixture.h"
 #include "core/api_answer.h"
 #include "core/app_config.h"
+#include "elements/avatar_cache.h"
 #include "elements/empty_state.h"
 #include "elements/glass_card.h"
 #include "elements/progress_ring.h"
@@ -88,6 +89,8 @@ private slots:
     void cleanup()
     {
         m_stack.reset();
+        // A picture still on its way at exit would leave its connection behind.
+        (void)QTest::qWaitFor([] { return AvatarCache::global().loading() == 0; }, 10000);
         m_app.clear();
     }
 
