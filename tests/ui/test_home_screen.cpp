@@ -1,5 +1,6 @@
 #include "client_fixture.h"
 #include "core/app_config.h"
+#include "core/avatar_loader.h"
 #include "elements/avatar_cache.h"
 #include "elements/chapter_chip.h"
 #include "elements/empty_state.h"
@@ -60,6 +61,9 @@ private slots:
     {
         QVERIFY(m_sim.start(m_simDir.path()));
         QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
+        // Pictures load through a loader of the test's own, as the program hands in its own: one
+        // the cache made itself would end with the application object, after the TLS back end.
+        AvatarCache::global().setLoader(&m_avatars);
     }
 
     void init()
@@ -75,6 +79,8 @@ private slots:
         m_logouts = 0;
         m_now = QDateTime::currentDateTime();
     }
+
+    void cleanupTestCase() { AvatarCache::global().setLoader(nullptr); }
 
     void cleanup()
     {
@@ -799,6 +805,7 @@ private:
             m_stack->grab().save(dir + QLatin1Char('/') + name);
     }
 
+    AvatarLoader m_avatars;
     QTemporaryDir m_simDir;
     sim::PlatformSimulator m_sim;
     test::ClientFixture m_app;

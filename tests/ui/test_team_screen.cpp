@@ -1,6 +1,7 @@
 #include "client_fixture.h"
 #include "core/api_answer.h"
 #include "core/app_config.h"
+#include "core/avatar_loader.h"
 #include "elements/avatar_cache.h"
 #include "elements/empty_state.h"
 #include "elements/glass_card.h"
@@ -73,6 +74,9 @@ private slots:
     {
         QVERIFY(m_sim.start(m_simDir.path()));
         QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
+        // Pictures load through a loader of the test's own, as the program hands in its own: one
+        // the cache made itself would end with the application object, after the TLS back end.
+        AvatarCache::global().setLoader(&m_avatars);
         // The look the program runs with: buttons take its sizes.
         Brand::apply(Brand::theme());
     }
@@ -85,6 +89,8 @@ private slots:
         m_app.start(m_sim.port());
         m_opened.clear();
     }
+
+    void cleanupTestCase() { AvatarCache::global().setLoader(nullptr); }
 
     void cleanup()
     {
@@ -593,6 +599,7 @@ private:
         m_stack->resize(before);
     }
 
+    AvatarLoader m_avatars;
     QTemporaryDir m_simDir;
     sim::PlatformSimulator m_sim;
     test::ClientFixture m_app;
