@@ -7,18 +7,7 @@
 
 #include <QPainter>
 
-#include <cmath>
-
 namespace velmora {
-
-namespace {
-
-QString rounded(double value)
-{
-    return QString::number(std::llround(value));
-}
-
-} // namespace
 
 ChapterChipContent ChapterChipContent::of(const ChapterProgress &chapter)
 {
@@ -26,9 +15,9 @@ ChapterChipContent ChapterChipContent::of(const ChapterProgress &chapter)
     content.done = chapter.done;
     content.color = chapter.done ? QColor(Brand::green) : progressColor(chapter.progress);
     content.title = chapter.book + u' ' + chapter.chapter;
-    content.status = chapter.done ? QStringLiteral("învățat") : rounded(chapter.progress) + u'%';
+    content.status = chapter.done ? QStringLiteral("învățat") : wholeText(chapter.progress) + u'%';
     content.announcement = chapter.book + QStringLiteral(" capitolul ") + chapter.chapter +
-                           QStringLiteral(", ") + rounded(chapter.progress) +
+                           QStringLiteral(", ") + wholeText(chapter.progress) +
                            QStringLiteral(" la sută");
     return content;
 }

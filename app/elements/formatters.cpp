@@ -9,6 +9,16 @@
 
 namespace velmora {
 
+QString wholeText(double value)
+{
+    return QString::number(std::llround(value));
+}
+
+QString percentOrDash(const std::optional<double> &value)
+{
+    return value ? wholeText(*value) + u'%' : QStringLiteral("—");
+}
+
 QColor progressColor(double value)
 {
     if (value >= 75)

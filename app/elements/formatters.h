@@ -8,6 +8,11 @@
 
 namespace velmora {
 
+// To the nearest whole number, halves away from zero.
+QString wholeText(double value);
+// A percentage to the nearest whole number followed by "%", or "—" when there is none.
+QString percentOrDash(const std::optional<double> &value);
+
 // 75 and above green, 40 and above gold, anything else (also not a number) red.
 QColor progressColor(double value);
 

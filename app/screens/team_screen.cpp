@@ -26,19 +26,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace velmora {
 
 namespace {
 
 constexpr int kSide = 18;
-
-// Percent to the nearest whole number, halves away from zero.
-QString whole(double value)
-{
-    return QString::number(std::llround(value));
-}
 
 QString heading(const TeamRecord &team)
 {
@@ -49,7 +41,7 @@ QString quizLine(const TeamStats &stats)
 {
     if (!stats.accuracyAvg)
         return QStringLiteral("Încă niciun quiz dat în echipă");
-    return QStringLiteral("Media la quiz: ") + whole(*stats.accuracyAvg) +
+    return QStringLiteral("Media la quiz: ") + wholeText(*stats.accuracyAvg) +
            QStringLiteral("% corecte");
 }
 
@@ -83,7 +75,7 @@ QString memberDetail(const TeamMember &member)
         line += QStringLiteral("fără quiz");
     } else {
         line += numberText(member.quizAttempts) + QStringLiteral(" quiz · ") +
-                (member.quizAccuracy ? whole(*member.quizAccuracy) + u'%' : QStringLiteral("—"));
+                percentOrDash(member.quizAccuracy);
     }
     if (member.lastQuizAt)
         line += QStringLiteral(" · ") + agoRo(member.lastQuizAt);
@@ -131,7 +123,7 @@ GlassCard *memberCard(const TeamMember &member, std::function<void()> onTap)
     row->addLayout(column, 1);
 
     row->addSpacing(8);
-    auto *figure = textBlock(whole(progress) + u'%', 16, 900, color, 1, 0, Qt::AlignRight);
+    auto *figure = textBlock(wholeText(progress) + u'%', 16, 900, color, 1, 0, Qt::AlignRight);
     figure->setObjectName(QStringLiteral("member_percent"));
     // As wide as the widest figure, so that the bars of a list end in one line.
     figure->setMinimumWidth(
@@ -139,7 +131,7 @@ GlassCard *memberCard(const TeamMember &member, std::function<void()> onTap)
     row->addWidget(figure, 0, Qt::AlignVCenter);
 
     auto *card = new GlassCard(content, QMargins(14, 14, 14, 14), std::move(onTap),
-                               member.name + QStringLiteral(", progres ") + whole(progress) +
+                               member.name + QStringLiteral(", progres ") + wholeText(progress) +
                                    QStringLiteral(" la sută. Deschide jurnalul."));
     card->setObjectName(QStringLiteral("team_member"));
     return card;

@@ -18,8 +18,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace velmora {
 
 namespace {
@@ -100,8 +98,7 @@ QWidget *quizTiles(const QuizFigures &quiz)
     auto *row = new QHBoxLayout(tiles);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    const QString accuracy =
-        quiz.accuracy ? QString::number(std::llround(*quiz.accuracy)) + u'%' : QStringLiteral("—");
+    const QString accuracy = percentOrDash(quiz.accuracy);
     row->addWidget(new StatTile(QString::number(quiz.attempts), QStringLiteral("quiz-uri date"),
                                 QStringLiteral("bolt"), Brand::gold),
                    1);

@@ -14,8 +14,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace velmora {
 
 namespace {
@@ -83,9 +81,7 @@ QWidget *childCard(const ChildSummary &child, const QDateTime &now)
     column->addSpacing(14);
     auto *figures = new QHBoxLayout;
     figures->setSpacing(8);
-    const QString accuracy = child.quiz.accuracy
-                                 ? QString::number(std::llround(*child.quiz.accuracy)) + u'%'
-                                 : QStringLiteral("—");
+    const QString accuracy = percentOrDash(child.quiz.accuracy);
     figures->addWidget(mini(numberText(child.chaptersDone) + u'/' + numberText(child.chaptersTotal),
                             QStringLiteral("capitole învățate")),
                        1);
