@@ -40,6 +40,18 @@ std::optional<QString> optionalText(const QJsonObject &object, QLatin1String key
     return valueText(value);
 }
 
+std::optional<qint64> wholeNumber(const QJsonValue &value)
+{
+    constexpr double kMaxExactInteger = 9007199254740991.0;
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number ||
+        std::fabs(number) > kMaxExactInteger)
+        return std::nullopt;
+    return static_cast<qint64>(number);
+}
+
 bool isTrue(const QJsonObject &object, QLatin1String key)
 {
     return object.value(key) == QJsonValue(true);

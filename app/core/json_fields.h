@@ -22,6 +22,9 @@ qint64 integer(const QJsonObject &object, QLatin1String key, qint64 fallback = 0
 QString text(const QJsonObject &object, QLatin1String key);
 // The same, none when absent or null.
 std::optional<QString> optionalText(const QJsonObject &object, QLatin1String key);
+// A whole number exactly as sent: none for fractions, texts, and numbers beyond the exact range
+// of a double.
+std::optional<qint64> wholeNumber(const QJsonValue &value);
 // Only the value true counts.
 bool isTrue(const QJsonObject &object, QLatin1String key);
 // A record; empty when absent or not a record.

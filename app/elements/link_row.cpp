@@ -1,6 +1,7 @@
 #include "link_row.h"
 
 #include "kit/icons.h"
+#include "kit/progress_spinner.h"
 #include "theme/brand.h"
 #include "theme/typography.h"
 
@@ -41,12 +42,21 @@ void LinkRow::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), 10, 10);
     }
     Icons::paint(painter, QRectF(16, 0, 24, box.height()), m_icon, Brand::goldLight, 24);
-    if (!m_trailing.isEmpty())
+    qreal trailingWidth = 24;
+    if (!m_trailingText.isEmpty()) {
+        const QFont valueFont = textFont(15, 800);
+        trailingWidth = QFontMetricsF(valueFont).horizontalAdvance(m_trailingText);
+        painter.setFont(valueFont);
+        painter.setPen(Brand::goldLight);
+        painter.drawText(QRectF(box.width() - 16 - trailingWidth, 0, trailingWidth, box.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, m_trailingText);
+    } else if (!m_trailing.isEmpty() && !isBusy()) {
         Icons::paint(painter, QRectF(box.width() - 16 - 24, 0, 24, box.height()), m_trailing,
                      Brand::lavender, 24);
+    }
 
     const qreal left = 16 + 24 + 16;
-    const qreal width = box.width() - left - 16 - 24 - 8;
+    const qreal width = box.width() - left - 16 - trailingWidth - 8;
     const QFont titleFont = textFont(15, m_titleWeight);
     const QFont subtitleFont = textFont(12.5);
     const QFontMetricsF titleMetrics(titleFont);
@@ -79,6 +89,38 @@ void LinkRow::leaveEvent(QEvent *event)
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void LinkRow::resizeEvent(QResizeEvent *event)
+{
+    if (m_spinner)
+        m_spinner->move(width() - 16 - 20, (height() - 20) / 2);
+    QAbstractButton::resizeEvent(event);
+}
+
+void LinkRow::setTrailingText(const QString &text)
+{
+    m_trailingText = text;
+    update();
+}
+
+bool LinkRow::isBusy() const
+{
+    return m_spinner && !m_spinner->isHidden();
+}
+
+void LinkRow::setBusy(bool busy)
+{
+    if (!m_spinner) {
+        if (!busy)
+            return;
+        m_spinner = new ProgressSpinner(20, 2.5, Brand::goldLight, this);
+        m_spinner->setObjectName(QStringLiteral("link_row_spinner"));
+        m_spinner->move(width() - 16 - 20, (height() - 20) / 2);
+    }
+    m_spinner->setVisible(busy);
+    setEnabled(!busy);
+    update();
 }
 
 void LinkRow::setSubtitle(const QString &subtitle)

@@ -4,6 +4,8 @@
 
 namespace velmora {
 
+class ProgressSpinner;
+
 // One row of a link list: the icon in light gold, the title and a muted subtitle, a chevron at the
 // end; the whole row is the button.
 class LinkRow : public QAbstractButton
@@ -19,17 +21,26 @@ public:
     void setTitleStyle(const QColor &color, int weight);
     // Empty: no icon at the end.
     void setTrailingIcon(const QString &icon);
+    // A value at the end in place of the icon (a time, a count).
+    void setTrailingText(const QString &text);
+    QString trailingText() const { return m_trailingText; }
+    // A small spinner in place of the icon; the row cannot be pressed meanwhile.
+    void setBusy(bool busy);
+    bool isBusy() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString m_icon;
     QString m_subtitle;
     QString m_trailing = QStringLiteral("chevron_right");
+    QString m_trailingText;
+    ProgressSpinner *m_spinner = nullptr;
     QColor m_titleColor = Qt::white;
     int m_titleWeight = 700;
     bool m_hovered = false;

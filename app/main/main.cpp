@@ -10,6 +10,7 @@
 #include "kit/navigator_key.h"
 #include "kit/screen_stack.h"
 #include "platform/url_launcher.h"
+#include "screens/call_settings_screen.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/notifications_screen.h"
@@ -23,6 +24,7 @@
 #include "services/desktop_call_service.h"
 #include "services/push_service.h"
 #include "services/web_sso.h"
+#include "services/zelk_updater.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -38,6 +40,8 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
     , m_api(std::make_unique<ApiClient>(m_config.platformHost, *m_session, *m_accounts))
     , m_avatarLoader(std::make_unique<AvatarLoader>())
     , m_webSso(std::make_unique<WebSso>(*m_api))
+    , m_updater(std::make_unique<ZelkUpdater>(
+          ZelkUpdater::Services{m_config.platformHost, services.appVersion}))
     , m_web(std::make_unique<WebModulesLoader>(
           WebModuleServices{*m_webSso, *services.urlLauncher, *services.knownFolders,
                             m_config.platformHost, m_config.developmentCaFile},
@@ -131,6 +135,43 @@ TeamScreen::Services Application::teamServices()
             }};
 }
 
+SettingsScreen::Services Application::settingsServices()
+{
+    SettingsScreen::Services services{*m_services.preferences, m_config.platformHost,
+                                      m_services.appVersion};
+    services.needsSetup = [this] { return m_arena->needsSetup(); };
+    services.openCallSettings = [this] { return openCallSettings(); };
+    services.checkForUpdate = [this] { return m_updater->check(); };
+    services.showUpdateDialog = [this](QWidget *, ZelkUpdateInfo info) {
+        return offerUpdate(std::move(info));
+    };
+    return services;
+}
+
+QCoro::Task<> Application::openCallSettings()
+{
+    CallSettingsScreen::Services services{
+        *m_services.preferences,
+        *m_api,
+        *m_session,
+        [this] { return m_calls->autostartOn(); },
+        [this](bool on) { return m_calls->setAutostart(on); },
+        {},
+    };
+    auto *page = new CallSettingsScreen(std::move(services));
+    co_await m_navigator.push(page);
+}
+
+QCoro::Task<> Application::offerUpdate(ZelkUpdateInfo info)
+{
+    // Until the program can fetch and install an update itself, it says where to find it.
+    m_navigator.showMessage(QStringLiteral("Există o versiune nouă: Velmora ") +
+                                info.latestVersionName.value_or(QString()) +
+                                QStringLiteral(". O găsești pe ") + m_config.platformHost + u'.',
+                            SettingsScreen::kMessageDuration);
+    co_return;
+}
+
 QCoro::Task<> Application::openTeamPage(qint64 teamId, QString teamName)
 {
     auto *page = new TeamScreen(teamServices(), teamId, std::move(teamName), false);
@@ -171,7 +212,7 @@ RootPage Application::makeRootPage(RootTab tab, RootPageActions actions)
             return openTeamPage(teamId, std::move(teamName));
         },
         [this](HomeSettingsRequest request) {
-            m_navigator.push(new SettingsScreen(std::move(request), m_config.platformHost));
+            m_navigator.push(new SettingsScreen(std::move(request), settingsServices()));
         },
         {},
     };

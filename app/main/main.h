@@ -5,6 +5,7 @@
 #include "kit/navigator_key.h"
 #include "platform/platform_services.h"
 #include "screens/root_screen.h"
+#include "screens/settings_screen.h"
 #include "screens/team_screen.h"
 #include "screens/velmora_app.h"
 
@@ -23,6 +24,7 @@ class AvatarLoader;
 class DesktopCallService;
 class StackCallScreens;
 class WebSso;
+class ZelkUpdater;
 class Session;
 class WebModulesLoader;
 
@@ -57,6 +59,10 @@ private:
     QWidget *makeRootScreen();
     RootPage makeRootPage(RootTab tab, RootPageActions actions);
     TeamScreen::Services teamServices();
+    SettingsScreen::Services settingsServices();
+    // Pushes the call settings; completes when they have been closed.
+    QCoro::Task<> openCallSettings();
+    QCoro::Task<> offerUpdate(ZelkUpdateInfo info);
     // Pushes a team's page over the root; completes when it has been closed.
     QCoro::Task<> openTeamPage(qint64 teamId, QString teamName);
     // Pushes a platform page over the root; completes when it has been closed.
@@ -75,6 +81,7 @@ private:
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<AvatarLoader> m_avatarLoader;
     std::unique_ptr<WebSso> m_webSso;
+    std::unique_ptr<ZelkUpdater> m_updater;
     std::unique_ptr<WebModulesLoader> m_web;
     std::unique_ptr<StackCallScreens> m_callScreens;
     std::unique_ptr<ArenaCallService> m_arena;

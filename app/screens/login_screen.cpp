@@ -7,6 +7,7 @@
 #include "kit/buttons.h"
 #include "kit/dialog.h"
 #include "kit/icon_button.h"
+#include "kit/page_scroll.h"
 #include "kit/progress_spinner.h"
 #include "kit/screen_stack.h"
 #include "kit/text_field.h"
@@ -102,13 +103,8 @@ LoginScreen::LoginScreen(Services services, QString notice, QWidget *parent)
     qCDebug(journeyLog) << "login shown";
     setAttribute(Qt::WA_TranslucentBackground);
 
-    auto *scroll = new QScrollArea(this);
+    QScrollArea *scroll = pageScroll(nullptr, this);
     scroll->setObjectName(QStringLiteral("login_scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
-                                         "{ background: transparent; }"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);

@@ -1,13 +1,19 @@
 #include "settings_screen.h"
 
+#include "core/quiet_hours.h"
 #include "elements/link_row.h"
 #include "elements/user_avatar.h"
 #include "kit/app_bar.h"
+#include "kit/card.h"
 #include "kit/icon_button.h"
+#include "kit/page_scroll.h"
+#include "kit/screen_stack.h"
 #include "kit/text_block.h"
+#include "platform/app_version.h"
 #include "theme/brand.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -23,19 +29,17 @@ QWidget *section(const QString &title, const QList<QWidget *> &tiles)
     auto *layout = new QVBoxLayout(group);
     layout->setContentsMargins(0, 18, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(textBlock(title.toUpper(), 12, 800, Brand::lavender, 1));
-    auto *card = new QWidget;
-    card->setObjectName(QStringLiteral("settings_card"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#settings_card { background: %1; border-radius: 16px; }")
-                            .arg(QColor(Brand::navy).name()));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->setSpacing(0);
+    auto *heading = textBlock(title.toUpper(), 12, 800, Brand::lavender, 1);
+    TextBlockStyle style = heading->style();
+    style.font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    heading->setStyle(style);
+    layout->addWidget(heading);
+    auto *card = new Card(QMargins(0, 4, 0, 4), nullptr, Brand::navy);
+    card->contentLayout()->setSpacing(0);
     for (int index = 0; index < tiles.size(); ++index) {
         if (index > 0)
-            column->addWidget(linkDivider());
-        column->addWidget(tiles.at(index));
+            card->contentLayout()->addWidget(linkDivider());
+        card->contentLayout()->addWidget(tiles.at(index));
     }
     layout->addWidget(card);
     return group;
@@ -43,25 +47,18 @@ QWidget *section(const QString &title, const QList<QWidget *> &tiles)
 
 } // namespace
 
-SettingsScreen::SettingsScreen(HomeSettingsRequest request, QString platformHost, QWidget *parent)
+SettingsScreen::SettingsScreen(HomeSettingsRequest request, Services services, QWidget *parent)
     : QWidget(parent)
     , m_request(std::move(request))
+    , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("SettingsScreen"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Brand::night);
-    setPalette(palette);
+    fillPageBackground(this, Brand::night);
 
     auto *bar = new AppBar(QStringLiteral("Setări"), this);
     bar->addBackButton(QStringLiteral("Înapoi"))->setObjectName(QStringLiteral("settings_back"));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
-                                         "{ background: transparent; }"));
+    QScrollArea *scroll = pageScroll(nullptr, this);
     auto *content = new QWidget;
     auto *list = new QVBoxLayout(content);
     list->setContentsMargins(16, 16, 16, 16);
@@ -84,8 +81,13 @@ SettingsScreen::SettingsScreen(HomeSettingsRequest request, QString platformHost
     profileRow->addLayout(names, 1);
     list->addWidget(profile);
 
-    auto *profilePage = new LinkRow(QStringLiteral("person"),
-                                    QStringLiteral("Profilul meu pe ") + platformHost, {});
+    m_callsTile = new LinkRow(QStringLiteral("phone"), QStringLiteral("Apeluri Arena"), {});
+    m_callsTile->setObjectName(QStringLiteral("settings_calls"));
+    connect(m_callsTile, &QAbstractButton::clicked, this, [this] { openCalls(); });
+    list->addWidget(section(QStringLiteral("Arena"), {m_callsTile}));
+
+    auto *profilePage = new LinkRow(
+        QStringLiteral("person"), QStringLiteral("Profilul meu pe ") + m_services.platformHost, {});
     profilePage->setObjectName(QStringLiteral("settings_profile"));
     profilePage->setTrailingIcon(QStringLiteral("open_in_new"));
     connect(profilePage, &QAbstractButton::clicked, this, [this] {
@@ -101,6 +103,12 @@ SettingsScreen::SettingsScreen(HomeSettingsRequest request, QString platformHost
             m_request.onLogout();
     });
     list->addWidget(section(QStringLiteral("Cont"), {profilePage, logout}));
+
+    m_updateTile = new LinkRow(QStringLiteral("update"), QStringLiteral("Caută actualizări"),
+                               QStringLiteral("Velmora"));
+    m_updateTile->setObjectName(QStringLiteral("settings_update"));
+    connect(m_updateTile, &QAbstractButton::clicked, this, [this] { checkUpdate(); });
+    list->addWidget(section(QStringLiteral("Aplicația"), {m_updateTile}));
     list->addStretch();
     scroll->setWidget(content);
 
@@ -109,6 +117,73 @@ SettingsScreen::SettingsScreen(HomeSettingsRequest request, QString platformHost
     layout->setSpacing(0);
     layout->addWidget(bar);
     layout->addWidget(scroll, 1);
+
+    showCalls();
+    load();
+}
+
+QCoro::Task<> SettingsScreen::load()
+{
+    loadCalls();
+    if (!m_services.appVersion)
+        co_return;
+    try {
+        m_version = m_services.appVersion->version();
+    } catch (...) {
+        co_return;
+    }
+    if (!m_version.isEmpty())
+        m_updateTile->setSubtitle(QStringLiteral("Velmora ") + m_version);
+}
+
+QCoro::Task<> SettingsScreen::loadCalls()
+{
+    const QPointer<SettingsScreen> self(this);
+    const QuietHours quiet = QuietHours::read(m_services.preferences);
+    bool setup = false;
+    if (m_services.needsSetup)
+        setup = co_await m_services.needsSetup();
+    if (!self)
+        co_return;
+    m_callsSummary = velmora::callsSummary(quiet, setup);
+    showCalls();
+}
+
+QCoro::Task<> SettingsScreen::openCalls()
+{
+    if (!m_services.openCallSettings)
+        co_return;
+    const QPointer<SettingsScreen> self(this);
+    co_await m_services.openCallSettings();
+    if (self)
+        co_await loadCalls();
+}
+
+void SettingsScreen::showCalls()
+{
+    m_callsTile->setSubtitle(m_callsSummary.isEmpty()
+                                 ? QStringLiteral("Ore de liniște, ecran de apel")
+                                 : m_callsSummary);
+}
+
+QCoro::Task<> SettingsScreen::checkUpdate()
+{
+    if (m_checkingUpdate || !m_services.checkForUpdate)
+        co_return;
+    const QPointer<SettingsScreen> self(this);
+    m_checkingUpdate = true;
+    m_updateTile->setBusy(true);
+    const ZelkUpdateInfo info = co_await m_services.checkForUpdate();
+    if (!self)
+        co_return;
+    m_checkingUpdate = false;
+    m_updateTile->setBusy(false);
+    if (info.available && m_services.showUpdateDialog) {
+        co_await m_services.showUpdateDialog(this, info);
+        co_return;
+    }
+    if (ScreenStack *stack = ScreenStack::of(this))
+        stack->showMessage(info.failed ? kCheckFailed : kUpToDate, kMessageDuration);
 }
 
 } // namespace velmora

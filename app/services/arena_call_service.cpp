@@ -2,6 +2,7 @@
 
 #include "call_screens.h"
 #include "core/bounded.h"
+#include "core/quiet_hours.h"
 #include "core/wire.h"
 #include "platform/app_version.h"
 #include "platform/desktop_notifier.h"
@@ -22,9 +23,6 @@ namespace velmora {
 
 namespace {
 
-const QString kQuietOn = QStringLiteral("arena_quiet_on");
-const QString kQuietFrom = QStringLiteral("arena_quiet_from");
-const QString kQuietTo = QStringLiteral("arena_quiet_to");
 const QString kDeviceDescription = QStringLiteral("arena_device_desc");
 constexpr qint64 kDefaultRingSeconds = 45;
 
@@ -100,18 +98,7 @@ QDateTime ArenaCallService::now() const
 
 bool ArenaCallService::inQuietHours() const
 {
-    const Preferences &preferences = m_services.preferences;
-    if (preferences.boolean(kQuietOn) != true)
-        return false;
-    const qint64 from = preferences.integer(kQuietFrom).value_or(1260);
-    const qint64 to = preferences.integer(kQuietTo).value_or(480);
-    const QTime time = now().time();
-    const qint64 minute = time.hour() * 60 + time.minute();
-    if (from == to)
-        return true;
-    if (from < to)
-        return from <= minute && minute < to;
-    return minute >= from || minute < to;
+    return QuietHours::read(m_services.preferences).covers(now().time());
 }
 
 void ArenaCallService::openRoom(qint64 sessionId, int attempt)

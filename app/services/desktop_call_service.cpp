@@ -5,6 +5,7 @@
 #include "call_screens.h"
 #include "core/api_client.h"
 #include "core/journey_log.h"
+#include "core/json_fields.h"
 #include "core/session.h"
 #include "platform/app_version.h"
 #include "platform/autostart.h"
@@ -32,19 +33,6 @@ const QString kRingAsset = QStringLiteral(":/assets/desktop/ring.wav");
 constexpr auto kHintDuration = std::chrono::seconds(8);
 
 // Larger magnitudes lose integer precision in a JSON number.
-constexpr double kMaxExactInteger = 9007199254740991.0;
-
-std::optional<qint64> integerOf(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number ||
-        std::fabs(number) > kMaxExactInteger)
-        return std::nullopt;
-    return static_cast<qint64>(number);
-}
-
 // A value shown as text: texts as they are, anything else in its ordinary written form.
 QString textOf(const QJsonValue &value, const QString &fallback)
 {
@@ -57,7 +45,7 @@ QString textOf(const QJsonValue &value, const QString &fallback)
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double:
-        if (const std::optional<qint64> whole = integerOf(value))
+        if (const std::optional<qint64> whole = json::wholeNumber(value))
             return QString::number(*whole);
         return QString::number(value.toDouble(), 'g', 17);
     default:
@@ -89,13 +77,13 @@ QString operatingSystemModel()
 
 std::optional<CallRecord> CallRecord::fromJson(const QJsonObject &record)
 {
-    const std::optional<qint64> id = integerOf(record.value(QStringLiteral("call_id")));
+    const std::optional<qint64> id = json::wholeNumber(record.value(QStringLiteral("call_id")));
     if (!id)
         return std::nullopt;
     CallRecord call;
     call.callId = *id;
     // A room or a time left that is not a number must not keep the call from ringing.
-    call.sessionId = integerOf(record.value(QStringLiteral("session_id"))).value_or(0);
+    call.sessionId = json::wholeNumber(record.value(QStringLiteral("session_id"))).value_or(0);
     const QJsonValue left = record.value(QStringLiteral("left"));
     if (left.isDouble() && std::isfinite(left.toDouble()))
         call.secondsLeft = static_cast<int>(std::floor(std::clamp(left.toDouble(), -1.0, 1000.0)));

@@ -19,7 +19,7 @@ struct TextBlockStyle
 {
     QFont font;
     QColor color;
-    qreal lineHeight = 0; // 0: the font's own line spacing
+    qreal lineHeight = 0; // times the font's pixel size; 0: the font's own line spacing
     int maxLines = 0;
     Qt::Alignment alignment = Qt::AlignLeft;
 };

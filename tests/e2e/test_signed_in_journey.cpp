@@ -109,6 +109,7 @@ private slots:
     void cleanup();
     void signInOpenTheQuizComeBackAndSignOut();
     void ringWhileHiddenAnswerIntoTheRoomAndQuitFromTheTray();
+    void aTestCallFromTheSettingsRingsAndIsReported();
 
 private:
     void startSimulator();
@@ -142,6 +143,8 @@ private:
 
     QJsonObject control(const QString &call);
     QJsonObject recorded(const QString &route);
+    // The statuses the program reported for its calls, in order.
+    QStringList callStatuses();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::vector<std::unique_ptr<QProcess>> m_children;
@@ -544,11 +547,7 @@ void SignedInJourneyTest::ringWhileHiddenAnswerIntoTheRoomAndQuitFromTheTray()
     QVERIFY2(awaitLine("velmora.journey", "web loaded arena_room ok", kWebMs,
                        {{"velmora.journey", "web loaded arena_room failed"}}),
              qPrintable(m_failure));
-    const QJsonObject calls = control(QStringLiteral("calls"));
-    QStringList statuses;
-    for (const QJsonValue &status : calls.value(QStringLiteral("statuses")).toArray())
-        statuses.append(status.toObject().value(QStringLiteral("status")).toString());
-    QCOMPARE(statuses, QStringList({"delivered", "accepted"}));
+    QCOMPARE(callStatuses(), QStringList({"delivered", "accepted"}));
     const QJsonObject room = recorded(QStringLiteral("/web/arena_room.php"));
     QVERIFY2(room.value(QStringLiteral("count")).toInt() >= 1,
              "the room's page was never asked for");
@@ -566,6 +565,34 @@ void SignedInJourneyTest::ringWhileHiddenAnswerIntoTheRoomAndQuitFromTheTray()
     const int polls = recorded(QStringLiteral("me/calls")).value(QStringLiteral("count")).toInt();
     QTest::qWait(5000);
     QCOMPARE(recorded(QStringLiteral("me/calls")).value(QStringLiteral("count")).toInt(), polls);
+}
+
+// The test call as a user makes it: from the settings, rung through the poll, answered, and
+// reported on the screen as good news.
+void SignedInJourneyTest::aTestCallFromTheSettingsRingsAndIsReported()
+{
+    startSimulator();
+    startKeyring();
+    startClient();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(signIn(), qPrintable(m_failure));
+    const SimReply delay =
+        m_sim->post(QUrl(QStringLiteral("https://127.0.0.1:%1/_sim/test-call-delay").arg(m_port)),
+                    QByteArray(R"({"seconds":2})"));
+    QCOMPARE(delay.status, 200);
+
+    QVERIFY2(click("home_settings"), qPrintable(m_failure));
+    QVERIFY2(click("settings_calls"), qPrintable(m_failure));
+    QVERIFY2(click("calls_test"), qPrintable(m_failure));
+    QVERIFY2(awaitLine("velmora.journey", "ring painted", kStepMs), qPrintable(m_failure));
+    QVERIFY2(click("ring_answer"), qPrintable(m_failure));
+    QVERIFY2(awaitLine("velmora.journey", "ring ended", kStepMs), qPrintable(m_failure));
+    QVERIFY2(awaitLine("velmora.journey", "test call ended good ✅ A sunat după", kStepMs,
+                       {{"velmora.journey", "test call ended bad"}}),
+             qPrintable(m_failure));
+    // The delivery the screen reports is the one the program's own poll sent.
+    QCOMPARE(callStatuses().value(0), QStringLiteral("delivered"));
 }
 
 void SignedInJourneyTest::startClient(const QStringList &extraArguments)
@@ -822,6 +849,15 @@ bool SignedInJourneyTest::typeCredentials()
 
 // Prints the program's latest lines, which QTest would cut short in a failure message, and
 // returns what was expected.
+QStringList SignedInJourneyTest::callStatuses()
+{
+    const QJsonObject calls = control(QStringLiteral("calls"));
+    QStringList statuses;
+    for (const QJsonValue &status : calls.value(QStringLiteral("statuses")).toArray())
+        statuses.append(status.toObject().value(QStringLiteral("status")).toString());
+    return statuses;
+}
+
 QString SignedInJourneyTest::failure(const QString &expected) const
 {
     QString text = QStringLiteral("expected ") + expected + QStringLiteral("; client log tail:\n");

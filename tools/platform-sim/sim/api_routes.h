@@ -28,6 +28,7 @@ void addControlRoutes(PlatformSimulator &simulator);
 void addCallRoutes(PlatformSimulator &simulator);
 void addNotificationRoutes(PlatformSimulator &simulator);
 void addStaffRoutes(PlatformSimulator &simulator);
+void addUpdateRoutes(PlatformSimulator &simulator);
 
 // The control interface answers JSON: {"ok":true,...} or {"ok":false,"error":...}.
 HttpResponse controlOk(QJsonObject object = {});

@@ -28,14 +28,26 @@ HttpResponse postStatus(CallBoard &board, const ApiCall &call)
     return refusal(QStringLiteral("Apel necunoscut."), 404);
 }
 
+QJsonObject overlaid(QJsonObject data, const QJsonObject &overlay)
+{
+    for (auto entry = overlay.begin(); entry != overlay.end(); ++entry) {
+        if (entry.value().isNull())
+            data.remove(entry.key());
+        else
+            data.insert(entry.key(), entry.value());
+    }
+    return data;
+}
+
 HttpResponse startTestCall(CallBoard &board, const ApiCall &call)
 {
     const QJsonValue device = call.body.value(QStringLiteral("device_id"));
     if (!device.isString() || device.toString().isEmpty())
         return refusal(QStringLiteral("Lipsește identificatorul dispozitivului."), 400);
     const QueuedCall queued = board.queueTestCall(*call.account, device.toString());
-    return success(QJsonObject{{QStringLiteral("call_id"), queued.callId},
-                               {QStringLiteral("delay"), board.testCallDelay()}},
+    return success(overlaid(QJsonObject{{QStringLiteral("call_id"), queued.callId},
+                                        {QStringLiteral("delay"), board.testCallDelay()}},
+                            board.testStartOverlay()),
                    QStringLiteral("Apelul de probă pleacă în %1 s.").arg(board.testCallDelay()));
 }
 
@@ -48,7 +60,7 @@ HttpResponse followTestCall(const CallBoard &board, const ApiCall &call)
     const std::optional<QJsonObject> data = board.testCallFollowUp(call.account->id, id);
     if (!data)
         return refusal(QStringLiteral("Apel de probă necunoscut."), 404);
-    return success(*data);
+    return success(overlaid(*data, board.testFollowUpOverlay()));
 }
 
 std::optional<qint64> callIdOf(const QJsonObject &body)
@@ -148,6 +160,18 @@ void addCallRoutes(PlatformSimulator &simulator)
                        return controlError(QStringLiteral("sent must be a text"));
                    board->setTestCallSent(sent.toString());
                    return controlOk({{QStringLiteral("sent"), board->testCallSent()}});
+               });
+    addControl(simulator, QStringLiteral("test-call-answers"), "POST",
+               [board](const HttpRequest &, const QJsonObject &body) {
+                   const QJsonValue start = body.value(QStringLiteral("start"));
+                   const QJsonValue followUp = body.value(QStringLiteral("follow_up"));
+                   const auto usable = [](const QJsonValue &value) {
+                       return value.isUndefined() || value.isObject();
+                   };
+                   if (!usable(start) || !usable(followUp))
+                       return controlError(QStringLiteral("start and follow_up must be objects"));
+                   board->setTestCallOverlays(start.toObject(), followUp.toObject());
+                   return controlOk();
                });
 }
 

@@ -163,6 +163,8 @@ void CallBoard::reset()
     clear();
     m_testCallDelay = kDefaultTestCallDelay;
     m_testCallSent = kDefaultTestSent;
+    m_testStartOverlay = {};
+    m_testFollowUpOverlay = {};
 }
 
 QueuedCall *CallBoard::find(qint64 callId)

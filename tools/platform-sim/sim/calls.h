@@ -125,6 +125,15 @@ public:
     // push provider's error text).
     void setTestCallSent(const QString &sent) { m_testCallSent = sent; }
     QString testCallSent() const { return m_testCallSent; }
+    // Keys laid over the data of the test call's start and follow-up answers (a null removes the
+    // key), for answers the simulator would not give by itself.
+    void setTestCallOverlays(const QJsonObject &start, const QJsonObject &followUp)
+    {
+        m_testStartOverlay = start;
+        m_testFollowUpOverlay = followUp;
+    }
+    const QJsonObject &testStartOverlay() const { return m_testStartOverlay; }
+    const QJsonObject &testFollowUpOverlay() const { return m_testFollowUpOverlay; }
 
     // "me/calls" GET: the records listed for the account now; stamps their first listing.
     QJsonArray listFor(int accountId);
@@ -159,6 +168,8 @@ private:
     qint64 m_nextCallId = kFirstCallId;
     int m_testCallDelay = kDefaultTestCallDelay;
     QString m_testCallSent = kDefaultTestSent;
+    QJsonObject m_testStartOverlay;
+    QJsonObject m_testFollowUpOverlay;
     QList<QueuedCall> m_calls;
     QList<CallStatus> m_statuses;
     QList<DeviceRegistration> m_registrations;

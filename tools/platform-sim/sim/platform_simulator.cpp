@@ -22,6 +22,7 @@ PlatformSimulator::PlatformSimulator(QObject *parent)
     addNotificationRoutes(*this);
     addStaffRoutes(*this);
     addWebRoutes(*this);
+    addUpdateRoutes(*this);
 }
 
 PlatformSimulator::~PlatformSimulator()
@@ -105,6 +106,11 @@ void PlatformSimulator::addPage(const QString &path, PageRoute definition)
     m_pages.insert(path, std::move(definition));
 }
 
+void PlatformSimulator::addConnectionPage(const QString &path, ConnectionRoute definition)
+{
+    m_connectionPages.insert(path, std::move(definition));
+}
+
 void PlatformSimulator::reset()
 {
     m_auth.reset();
@@ -113,6 +119,7 @@ void PlatformSimulator::reset()
     m_calls.reset();
     m_notifications.reset();
     m_largeData = {};
+    m_updates.reset();
 }
 
 bool PlatformSimulator::setPassword(const QString &email, const QString &password)
@@ -178,7 +185,34 @@ void PlatformSimulator::handle(HttpConnection *connection, const HttpRequest &re
         applyFault(connection, request, *fault);
         return;
     }
-    connection->respond(dispatch(request));
+    serve(connection, request);
+}
+
+void PlatformSimulator::serve(HttpConnection *connection, const HttpRequest &request)
+{
+    const ConnectionRoute *route = connectionRoute(request.path);
+    if (!route) {
+        connection->respond(dispatch(request));
+        return;
+    }
+    if (!route->methods.contains(request.method)) {
+        connection->respond(
+            HttpResponse::errorPage(405).withHeader("Allow", route->methods.join(", ")));
+        return;
+    }
+    route->handler(connection, request);
+}
+
+const ConnectionRoute *PlatformSimulator::connectionRoute(const QString &path) const
+{
+    const auto exact = m_connectionPages.constFind(path);
+    if (exact != m_connectionPages.cend())
+        return &*exact;
+    for (auto it = m_connectionPages.cbegin(); it != m_connectionPages.cend(); ++it) {
+        if (it.key().endsWith(u'/') && path.startsWith(it.key()))
+            return &*it;
+    }
+    return nullptr;
 }
 
 void PlatformSimulator::applyFault(HttpConnection *connection, const HttpRequest &request,
@@ -188,7 +222,7 @@ void PlatformSimulator::applyFault(HttpConnection *connection, const HttpRequest
     case Fault::Kind::Delay:
         // The connection is the timer's context: a client that gives up takes the answer with it.
         QTimer::singleShot(fault.delayMs, connection,
-                           [this, connection, request] { connection->respond(dispatch(request)); });
+                           [this, connection, request] { serve(connection, request); });
         return;
     case Fault::Kind::Status:
         connection->respond(HttpResponse::errorPage(fault.status));

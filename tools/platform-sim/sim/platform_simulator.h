@@ -6,6 +6,7 @@
 #include "sim/faults.h"
 #include "sim/http_message.h"
 #include "sim/request_log.h"
+#include "sim/updates.h"
 
 #include <QByteArrayList>
 #include <QHash>
@@ -45,6 +46,14 @@ struct PageRoute
     std::function<HttpResponse(const HttpRequest &)> handler;
 };
 
+// A page that answers on the connection itself, whenever and in as many pieces as it likes:
+// downloads, and answers that come late.
+struct ConnectionRoute
+{
+    QByteArrayList methods;
+    std::function<void(HttpConnection *, const HttpRequest &)> handler;
+};
+
 // The platform server on loopback for the demo and the tests: its JSON interface under one path
 // with the route in the query, plain pages by path, and a control interface under "/_sim/".
 // Everything the control interface does is also a method here, for tests that embed the server.
@@ -80,6 +89,8 @@ public:
         return found == m_apiRoutes.cend() ? std::nullopt : std::optional<ApiRoute>(*found);
     }
     void addPage(const QString &path, PageRoute definition);
+    // A path ending in '/' takes every path under it.
+    void addConnectionPage(const QString &path, ConnectionRoute definition);
 
     AuthState &auth() { return m_auth; }
     const AuthState &auth() const { return m_auth; }
@@ -111,6 +122,9 @@ public:
     // The benchmark data set behind the staff dashboards; reset turns it off.
     void setLargeData(const LargeData &large) { m_largeData = large; }
     const LargeData &largeData() const { return m_largeData; }
+    // The update check's answer, the installer, the download faults and what clients asked.
+    UpdateBoard &updates() { return m_updates; }
+    const UpdateBoard &updates() const { return m_updates; }
 
 signals:
     // After a request of the JSON interface or a page was recorded (not for control calls).
@@ -119,6 +133,8 @@ signals:
 private:
     void acceptConnections();
     void handle(HttpConnection *connection, const HttpRequest &request);
+    void serve(HttpConnection *connection, const HttpRequest &request);
+    const ConnectionRoute *connectionRoute(const QString &path) const;
     HttpResponse dispatch(const HttpRequest &request);
     HttpResponse dispatchApi(const HttpRequest &request);
     HttpResponse dispatchPage(const HttpRequest &request);
@@ -133,12 +149,14 @@ private:
 
     QHash<QString, ApiRoute> m_apiRoutes;
     QHash<QString, PageRoute> m_pages;
+    QHash<QString, ConnectionRoute> m_connectionPages;
     AuthState m_auth;
     FaultTable m_faults;
     RequestLog m_log;
     CallBoard m_calls;
     NotificationBoard m_notifications;
     LargeData m_largeData;
+    UpdateBoard m_updates;
 };
 
 } // namespace velmora::sim

@@ -1,0 +1,28 @@
+#include "page_scroll.h"
+
+#include <QScrollArea>
+
+namespace velmora {
+
+QScrollArea *pageScroll(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                                         "{ background: transparent; }"));
+    if (content)
+        scroll->setWidget(content);
+    return scroll;
+}
+
+void fillPageBackground(QWidget *page, const QColor &color)
+{
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, color);
+    page->setPalette(palette);
+}
+
+} // namespace velmora
