@@ -69,6 +69,8 @@ private slots:
     void cleanup()
     {
         m_stack.reset();
+        // A page's opener hears that the stack has gone on the next turn of the event loop.
+        QCoreApplication::sendPostedEvents();
         m_app.clear();
     }
 

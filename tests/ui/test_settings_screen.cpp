@@ -57,7 +57,12 @@ private slots:
         m_stack->show();
     }
 
-    void cleanup() { m_stack.reset(); }
+    void cleanup()
+    {
+        m_stack.reset();
+        // A page's opener hears that the stack has gone on the next turn of the event loop.
+        QCoreApplication::sendPostedEvents();
+    }
 
     void theCallsSummary_data()
     {
