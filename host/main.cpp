@@ -8,6 +8,7 @@
 
 #include "platform/desktop_platform.h"
 #include "platform/host_process.h"
+#include "platform/installer_launcher.h"
 #include "platform/qt/build_app_version.h"
 #include "platform/qt/desktop_url_launcher.h"
 #include "platform/qt/keychain_secure_store.h"
@@ -100,6 +101,8 @@ int main(int argc, char **argv)
     std::unique_ptr<velmora::RingSound> ringSound = velmora::makeRingSound();
     std::unique_ptr<velmora::DesktopNotifier> notifier =
         tray ? velmora::makeDesktopNotifier(*tray) : nullptr;
+    std::unique_ptr<velmora::InstallerLauncher> installer =
+        velmora::makeInstallerLauncher(urlLauncher);
 
     velmora::PlatformServices services;
     velmora::ServiceRegistrar registrar(services);
@@ -123,6 +126,9 @@ int main(int argc, char **argv)
                                       [&] { return ringSound.get(); });
     registrar.add<velmora::DesktopNotifier>("notifications", &velmora::PlatformServices::notifier,
                                             [&] { return notifier.get(); });
+    registrar.add<velmora::InstallerLauncher>("installer",
+                                              &velmora::PlatformServices::installerLauncher,
+                                              [&] { return installer.get(); });
     if (!services.secureStore || !services.preferences || !services.knownFolders ||
         !services.window || !services.urlLauncher) {
         return 1;

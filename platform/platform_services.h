@@ -10,6 +10,7 @@ namespace velmora {
 class AppVersion;
 class Autostart;
 class DesktopNotifier;
+class InstallerLauncher;
 class RingSound;
 class TrayService;
 class KnownFolders;
@@ -33,6 +34,8 @@ struct PlatformServices
     Autostart *autostart = nullptr;
     RingSound *ringSound = nullptr;
     DesktopNotifier *notifier = nullptr;
+    // Without it an update can still be downloaded, only not started.
+    InstallerLauncher *installerLauncher = nullptr;
 };
 
 // Registers services one by one: a failing registration is reported on the debug output and the

@@ -63,9 +63,15 @@ void AlertDialog::setContent(QWidget *content)
 
 QPushButton *AlertDialog::addAction(const QString &label, ButtonVariant variant, QVariant result)
 {
-    QPushButton *button = makeButton(variant, label, this);
+    QPushButton *button = addButton(label, variant);
     connect(button, &QPushButton::clicked, this,
             [this, result] { ScreenStack::closeRouteOf(this, result); });
+    return button;
+}
+
+QPushButton *AlertDialog::addButton(const QString &label, ButtonVariant variant)
+{
+    QPushButton *button = makeButton(variant, label, this);
     m_actions->addWidget(button);
     return button;
 }

@@ -27,6 +27,8 @@ public:
     void setContent(QWidget *content);
     // A button that closes the dialog with `result`.
     QPushButton *addAction(const QString &label, ButtonVariant variant, QVariant result);
+    // A button that leaves the dialog open: the caller connects it.
+    QPushButton *addButton(const QString &label, ButtonVariant variant);
     void setBackground(const QColor &color);
     void setCornerRadius(qreal radius);
     // The content width; the dialog grows around it (within the window).

@@ -55,8 +55,9 @@ QCoro::Task<QVariant> ScreenStack::showModal(QWidget *content, RouteKind kind, b
     route.dismissible = dismissible;
     route.focusBefore = QApplication::focusWidget();
     QPointer<QWidget> guard(content);
-    connect(layer, &ModalLayer::scrimPressed, this, [this, guard, dismissible] {
-        if (dismissible && guard)
+    connect(layer, &ModalLayer::scrimPressed, this, [this, guard] {
+        const int index = guard ? indexOf(guard) : -1;
+        if (index >= 0 && mayDismiss(m_routes.at(std::size_t(index))))
             close(guard);
     });
     const std::shared_ptr<Completion> done = add(std::move(route));
@@ -216,13 +217,21 @@ void ScreenStack::keepFocusInModal(QWidget *now)
         focusTop();
 }
 
+bool ScreenStack::mayDismiss(const Route &route)
+{
+    if (!route.dismissible)
+        return false;
+    const auto *guard = dynamic_cast<const DismissGuard *>(route.widget.data());
+    return !guard || guard->mayDismiss();
+}
+
 void ScreenStack::requestBack()
 {
     if (m_routes.empty())
         return;
     const Route &top = m_routes.back();
     if (top.kind != RouteKind::page) {
-        if (top.dismissible)
+        if (mayDismiss(top))
             removeAt(m_routes.size() - 1, QVariant());
         return;
     }

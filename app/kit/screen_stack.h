@@ -24,6 +24,15 @@ public:
     virtual bool handleBack() = 0;
 };
 
+// A dialog's content that refuses, for a while, to be closed by a click outside or a back request
+// although it was shown dismissible (an update dialog while it downloads).
+class DismissGuard
+{
+public:
+    virtual ~DismissGuard() = default;
+    virtual bool mayDismiss() const = 0;
+};
+
 // The screens of the window as one stack of routes: pages, and in-window dialogs and sheets over
 // a scrim. Only the top page is shown (with the dialogs above it); the pages are transparent, so
 // the stage's backdrop shows through them. A route's result reaches whoever pushed it.
@@ -96,6 +105,7 @@ private:
     void removeAt(std::size_t index, QVariant result);
     void arrange();
     void focusTop();
+    static bool mayDismiss(const Route &route);
     void keepFocusInModal(QWidget *now);
     int indexOf(QWidget *route) const;
 

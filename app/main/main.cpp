@@ -18,6 +18,7 @@
 #include "screens/settings_screen.h"
 #include "screens/stack_call_screens.h"
 #include "screens/team_screen.h"
+#include "screens/update_dialog.h"
 #include "screens/velmora_app.h"
 #include "screens/web_modules_loader.h"
 #include "services/arena_call_service.h"
@@ -40,8 +41,11 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
     , m_api(std::make_unique<ApiClient>(m_config.platformHost, *m_session, *m_accounts))
     , m_avatarLoader(std::make_unique<AvatarLoader>())
     , m_webSso(std::make_unique<WebSso>(*m_api))
-    , m_updater(std::make_unique<ZelkUpdater>(
-          ZelkUpdater::Services{m_config.platformHost, services.appVersion}))
+    , m_updater(std::make_unique<ZelkUpdater>(ZelkUpdater::Services{m_config.platformHost,
+                                                                    services.appVersion,
+                                                                    services.knownFolders,
+                                                                    services.installerLauncher,
+                                                                    {}}))
     , m_web(std::make_unique<WebModulesLoader>(
           WebModuleServices{*m_webSso, *services.urlLauncher, *services.knownFolders,
                             m_config.platformHost, m_config.developmentCaFile},
@@ -143,7 +147,7 @@ SettingsScreen::Services Application::settingsServices()
     services.openCallSettings = [this] { return openCallSettings(); };
     services.checkForUpdate = [this] { return m_updater->check(); };
     services.showUpdateDialog = [this](QWidget *, ZelkUpdateInfo info) {
-        return offerUpdate(std::move(info));
+        return showUpdateDialog(std::move(info));
     };
     return services;
 }
@@ -162,14 +166,18 @@ QCoro::Task<> Application::openCallSettings()
     co_await m_navigator.push(page);
 }
 
-QCoro::Task<> Application::offerUpdate(ZelkUpdateInfo info)
+QCoro::Task<> Application::checkOnStart(QPointer<QWidget> context)
 {
-    // Until the program can fetch and install an update itself, it says where to find it.
-    m_navigator.showMessage(QStringLiteral("Există o versiune nouă: Velmora ") +
-                                info.latestVersionName.value_or(QString()) +
-                                QStringLiteral(". O găsești pe ") + m_config.platformHost + u'.',
-                            SettingsScreen::kMessageDuration);
-    co_return;
+    m_updater->cleanup();
+    const ZelkUpdateInfo info = co_await m_updater->check();
+    if (info.available && context && context->isVisible())
+        co_await showUpdateDialog(info);
+}
+
+QCoro::Task<> Application::showUpdateDialog(ZelkUpdateInfo info)
+{
+    if (ScreenStack *stack = m_navigator.stack())
+        co_await UpdateDialog::show(*stack, *m_updater, std::move(info));
 }
 
 QCoro::Task<> Application::openTeamPage(qint64 teamId, QString teamName)
@@ -244,7 +252,7 @@ QWidget *Application::makeRootScreen()
             m_calls->endSession();
             m_navigator.replaceAll(makeLoginScreen(notice));
         },
-        [](QWidget *) {},
+        [this](QWidget *context) { checkOnStart(context); },
         nullptr,
         {},
     };

@@ -62,7 +62,11 @@ private:
     SettingsScreen::Services settingsServices();
     // Pushes the call settings; completes when they have been closed.
     QCoro::Task<> openCallSettings();
-    QCoro::Task<> offerUpdate(ZelkUpdateInfo info);
+    // Cleans the update folder, checks, and offers a newer version over `context` while it is
+    // still shown.
+    QCoro::Task<> checkOnStart(QPointer<QWidget> context);
+    // Completes when the update dialog has been closed.
+    QCoro::Task<> showUpdateDialog(ZelkUpdateInfo info);
     // Pushes a team's page over the root; completes when it has been closed.
     QCoro::Task<> openTeamPage(qint64 teamId, QString teamName);
     // Pushes a platform page over the root; completes when it has been closed.

@@ -1,23 +1,110 @@
 #include "zelk_updater.h"
 
+#include "core/single_flight.h"
 #include "platform/app_version.h"
+#include "platform/known_folders.h"
+#include "update_download.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace velmora {
 
+// One download, shared by its attempts.
+struct DownloadRun
+{
+    QUrl address;
+    QString partial;
+    std::optional<qint64> expected;
+    std::chrono::milliseconds headTimeout{};
+    std::chrono::milliseconds chunkTimeout{};
+    ZelkUpdater::Progress onProgress;
+    // Of the partial file's first `digest.size()` bytes.
+    StreamingSha256 digest;
+    // Sent as If-Range when resuming, so that a file changed on the server restarts from byte 0.
+    QByteArray validator;
+    qint64 have = 0;
+    qint64 got = 0;
+    // The largest partial file of this download: only growing past it counts as progress, or a
+    // size announced larger than the real file would retry for ever.
+    qint64 furthest = -1;
+    bool complete = false;
+};
+
 namespace {
+
+// The dialog shows "installing" at 1: a body longer than announced must not get there.
+constexpr double kBelowWhole = 0.999;
+constexpr qint64 kReadBufferSize = 1024 * 1024;
+constexpr qint64 kChunkSize = 256 * 1024;
+
+// Forces another attempt; handled as any interruption.
+class RetryNow : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Aborts and deletes the attempt's reply when the attempt ends, however it ends.
+struct OwnedReply
+{
+    QNetworkReply *reply;
+    ~OwnedReply()
+    {
+        reply->abort();
+        delete reply;
+    }
+};
+
+QCoro::Task<> pause(std::chrono::milliseconds duration)
+{
+    FlightSignal done;
+    QTimer::singleShot(duration, Qt::CoarseTimer, &done, &FlightSignal::land);
+    co_await qCoro(&done, &FlightSignal::landed);
+}
+
+// A strong tag, or else the date; a weak tag cannot keep a range.
+QByteArray validatorOf(const QNetworkReply *reply)
+{
+    const QByteArray tag = reply->rawHeader("ETag");
+    if (tag.startsWith('"'))
+        return tag;
+    return reply->rawHeader("Last-Modified");
+}
+
+void reportProgress(const DownloadRun &run, qint64 whole)
+{
+    if (whole > 0 && run.onProgress)
+        run.onProgress(std::min(double(run.got) / double(whole), kBelowWhole));
+}
+
+// Every file of the folder except `keep`; each failure is its own.
+void removeFilesExcept(const QString &folder, const std::function<bool(const QString &)> &keep)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (!keep(entry.fileName()))
+            QFile::remove(entry.filePath());
+    }
+}
 
 // A text field of the answer: none for null or absent; any other type makes the answer unusable.
 std::optional<QString> optionalText(const QJsonObject &answer, const QString &key)
@@ -76,6 +163,10 @@ ZelkUpdater::ZelkUpdater(Services services, QObject *parent)
 
 ZelkUpdater::~ZelkUpdater() = default;
 
+ZelkUpdater::PermanentError::PermanentError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{}
+
 qint64 ZelkUpdater::codeFrom(const QString &version)
 {
     const QStringList pieces = version.section(u'+', 0, 0).split(u'.');
@@ -124,6 +215,269 @@ QCoro::Task<ZelkUpdateInfo> ZelkUpdater::check()
         qDebug().noquote() << "[ZelkUpdater] verificare eșuată:" << error.what();
     }
     co_return ZelkUpdateInfo::failure();
+}
+
+} // namespace velmora
+
+namespace velmora {
+
+QString ZelkUpdater::dir() const
+{
+    if (!m_services.knownFolders)
+        throw std::runtime_error("no known folders");
+    const QString base = m_services.knownFolders->temporary();
+    if (base.isEmpty())
+        throw std::runtime_error("no temporary folder");
+    const QString folder = QDir(base).filePath(kFolderName);
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("cannot make the update folder " + folder.toStdString());
+    return folder;
+}
+
+void ZelkUpdater::cleanup() const
+{
+    QString folder;
+    try {
+        folder = dir();
+    } catch (const std::exception &) {
+        return;
+    }
+    removeFilesExcept(folder,
+                      [](const QString &name) { return name.endsWith(QLatin1String(".part")); });
+}
+
+QString ZelkUpdater::installerFile(const ZelkUpdateInfo &info) const
+{
+    const QUrl address(info.downloadUrl.value_or(QString()));
+    return QDir(dir()).filePath(safeInstallerName(address));
+}
+
+QString ZelkUpdater::partialFile(const ZelkUpdateInfo &info) const
+{
+    const QString digest = info.sha256.value_or(QString());
+    if (isSha256Text(digest))
+        return installerFile(info) + u'.' + digest.toLower() + QStringLiteral(".part");
+    return installerFile(info) + QStringLiteral(".part");
+}
+
+QCoro::Task<ZelkUpdater::VerifiedInstaller>
+ZelkUpdater::download(ZelkUpdateInfo info, Progress onProgress, Status onStatus)
+{
+    if (!info.downloadUrl)
+        throw std::invalid_argument("an update without a download address");
+    const QString folder = dir();
+    const QString installer = installerFile(info);
+    auto run = std::make_shared<DownloadRun>();
+    run->address = QUrl(*info.downloadUrl);
+    run->partial = partialFile(info);
+    if (info.fileSize && *info.fileSize > 0)
+        run->expected = *info.fileSize;
+    run->headTimeout = m_headTimeout;
+    run->chunkTimeout = m_chunkTimeout;
+    run->onProgress = std::move(onProgress);
+    const Wait wait = m_wait ? m_wait : Wait(pause);
+    // Nothing of `this` is touched from here on: the updater may go while the download runs.
+
+    // Installers and partial files of other versions go; this one's partial file is resumed.
+    const QString partialName = QFileInfo(run->partial).fileName();
+    removeFilesExcept(folder, [&partialName](const QString &name) { return name == partialName; });
+
+    int attempts = 0;
+    for (;;) {
+        QString interruption;
+        try {
+            co_await attempt(run);
+        } catch (const PermanentError &) {
+            throw;
+        } catch (const std::exception &error) {
+            interruption = QString::fromUtf8(error.what());
+        } catch (...) {
+            interruption = QStringLiteral("unknown error");
+        }
+        if (interruption.isNull())
+            break;
+        if (run->got > run->furthest) {
+            attempts = 1;
+            run->furthest = run->got;
+        } else {
+            ++attempts;
+        }
+        if (attempts > kMaxRetries)
+            throw PermanentError(kTooManyInterruptions);
+        qDebug().noquote() << QStringLiteral("[ZelkUpdater] descărcare întreruptă (") +
+                                  interruption + QStringLiteral(") — reiau de la ") +
+                                  QString::number(run->got);
+        if (onStatus)
+            onStatus(kRetryStatus);
+        const std::chrono::milliseconds backOff =
+            std::chrono::seconds(std::clamp(2 * attempts, 1, 10));
+        co_await wait(backOff);
+    }
+
+    if (QFile::exists(installer) && !QFile::remove(installer))
+        throw std::runtime_error("cannot remove the earlier installer");
+    if (!QFile::rename(run->partial, installer))
+        throw std::runtime_error("cannot move the download to its name");
+
+    // Only an installer whose digest is the check's is ever handed on.
+    const QString expected = info.sha256.value_or(QString());
+    bool matches = false;
+    if (isSha256Text(expected)) {
+        QFile file(installer);
+        if (file.open(QIODevice::ReadOnly)) {
+            bool whole = run->digest.size() == file.size();
+            if (!whole) {
+                // A partial file from before, or one that lost bytes on the way to the disk.
+                run->digest.reset();
+                whole = run->digest.addFile(file, file.size());
+            }
+            matches = whole && run->digest.hex() == expected.toLower();
+        }
+    }
+    if (!matches) {
+        QFile::remove(installer);
+        throw PermanentError(kDigestMismatch);
+    }
+    if (run->onProgress)
+        run->onProgress(1.0);
+    co_return VerifiedInstaller(installer);
+}
+
+QCoro::Task<InstallerLauncher::Outcome> ZelkUpdater::install(VerifiedInstaller installer)
+{
+    if (installer.path().isEmpty())
+        throw std::invalid_argument("no verified installer");
+    if (!m_services.installerLauncher)
+        throw std::runtime_error("no installer launcher");
+    const Services services = m_services;
+    // Named, not a temporary of the awaited call, which may throw.
+    const QString path = installer.path();
+    const InstallerLauncher::Outcome outcome = co_await services.installerLauncher->launch(path);
+    if (outcome != InstallerLauncher::Outcome::programMustEnd)
+        co_return outcome;
+    co_await pause(kInstallGrace);
+    if (services.endProgram)
+        services.endProgram();
+    else
+        std::_Exit(0);
+    co_return outcome;
+}
+
+QCoro::Task<> ZelkUpdater::attempt(std::shared_ptr<DownloadRun> run)
+{
+    const QFileInfo existing(run->partial);
+    run->have = existing.exists() ? existing.size() : 0;
+    run->got = run->have;
+    if (run->expected && run->have > *run->expected) {
+        if (!QFile::remove(run->partial))
+            throw std::runtime_error("cannot remove an oversized partial download");
+        run->have = 0;
+        run->got = 0;
+    }
+    if (run->furthest < 0)
+        run->furthest = run->have;
+    if (run->expected && run->have == *run->expected) {
+        run->complete = true;
+        co_return;
+    }
+
+    QNetworkRequest request(run->address);
+    // A range of a compressed body would not continue the file.
+    request.setRawHeader("Accept-Encoding", "identity");
+    if (run->have > 0) {
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(run->have) + '-');
+        if (!run->validator.isEmpty())
+            request.setRawHeader("If-Range", run->validator);
+    }
+    // A new client per attempt, so that nothing of a broken connection is reused.
+    QNetworkAccessManager network;
+    const OwnedReply owned{network.get(request)};
+    QNetworkReply *reply = owned.reply;
+    reply->setReadBufferSize(kReadBufferSize);
+    TransferWatch watch(reply);
+
+    const QDeadlineTimer headDeadline(run->headTimeout);
+    for (;;) {
+        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // A redirection being followed is not the answer yet.
+        const bool redirecting = code.toInt() >= 300 && code.toInt() < 400;
+        if (reply->isFinished() || (code.isValid() && !redirecting))
+            break;
+        const std::chrono::milliseconds left(std::max<qint64>(headDeadline.remainingTime(), 0));
+        watch.arm(left);
+        co_await qCoro(&watch, &TransferWatch::woke);
+        if (watch.timedOut())
+            throw std::runtime_error("no answer within the time limit");
+    }
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0)
+        throw std::runtime_error(reply->errorString().toStdString());
+    if (status == 416) {
+        QFile::remove(run->partial);
+        run->digest.reset();
+        run->validator.clear();
+        throw RetryNow("the server cannot continue the partial file");
+    }
+    if (status != 200 && status != 206)
+        throw PermanentError(QStringLiteral("Serverul a răspuns ") + QString::number(status) +
+                             QStringLiteral(". Încearcă mai târziu."));
+
+    const bool append = status == 206 && run->have > 0;
+    const QByteArray validator = validatorOf(reply);
+    if (!append || run->validator.isEmpty())
+        run->validator = validator;
+    const QVariant lengthHeader = reply->header(QNetworkRequest::ContentLengthHeader);
+    const std::optional<qint64> length =
+        lengthHeader.isValid() ? std::optional<qint64>(lengthHeader.toLongLong()) : std::nullopt;
+    qint64 whole = 0;
+    if (append)
+        whole = length ? run->have + *length : run->expected.value_or(0);
+    else
+        whole = length.value_or(run->expected.value_or(0));
+
+    QFile file(run->partial);
+    if (append && run->digest.size() != run->have) {
+        QFile earlier(run->partial);
+        run->digest.reset();
+        if (!earlier.open(QIODevice::ReadOnly) || !run->digest.addFile(earlier, run->have))
+            throw std::runtime_error("cannot read the partial download");
+    }
+    if (!append)
+        run->digest.reset();
+    const QIODevice::OpenMode mode =
+        append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
+    if (!file.open(mode))
+        throw std::runtime_error(file.errorString().toStdString());
+    run->got = append ? run->have : 0;
+    reportProgress(*run, whole);
+
+    for (;;) {
+        while (reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(kChunkSize);
+            if (chunk.isEmpty())
+                break;
+            if (file.write(chunk) != chunk.size())
+                throw std::runtime_error(file.errorString().toStdString());
+            run->digest.add(chunk.constData(), chunk.size());
+            run->got += chunk.size();
+            reportProgress(*run, whole);
+        }
+        if (reply->isFinished())
+            break;
+        watch.arm(run->chunkTimeout);
+        co_await qCoro(&watch, &TransferWatch::woke);
+        if (watch.timedOut())
+            throw std::runtime_error("no data within the time limit");
+    }
+    if (!file.flush())
+        throw std::runtime_error(file.errorString().toStdString());
+    file.close();
+    if (reply->error() != QNetworkReply::NoError)
+        throw std::runtime_error(reply->errorString().toStdString());
+    if (run->expected && run->got < *run->expected)
+        throw RetryNow("the body ended before the expected size");
+    run->complete = true;
 }
 
 } // namespace velmora

@@ -110,6 +110,7 @@ private slots:
     void signInOpenTheQuizComeBackAndSignOut();
     void ringWhileHiddenAnswerIntoTheRoomAndQuitFromTheTray();
     void aTestCallFromTheSettingsRingsAndIsReported();
+    void aNewerVersionIsOfferedAfterTheStart();
 
 private:
     void startSimulator();
@@ -593,6 +594,30 @@ void SignedInJourneyTest::aTestCallFromTheSettingsRingsAndIsReported()
              qPrintable(m_failure));
     // The delivery the screen reports is the one the program's own poll sent.
     QCOMPARE(callStatuses().value(0), QStringLiteral("delivered"));
+}
+
+// The start-up check asks for the program's version and offers the newer one over the home.
+void SignedInJourneyTest::aNewerVersionIsOfferedAfterTheStart()
+{
+    startSimulator();
+    startKeyring();
+    const SimReply offer =
+        m_sim->post(QUrl(QStringLiteral("https://127.0.0.1:%1/_sim/update/check").arg(m_port)),
+                    QByteArray(R"({"installer":true,"version":"2.1.0"})"));
+    QCOMPARE(offer.status, 200);
+    startClient();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(signIn(), qPrintable(m_failure));
+    QVERIFY2(click("update_later"), qPrintable(m_failure));
+    QVERIFY2(QTest::qWaitFor([this] { return !placeOf("update_dialog"); }, kStepMs),
+             "the offer did not close");
+    const QJsonArray checks = control(QStringLiteral("update")).value(u"checks").toArray();
+    QCOMPARE(checks.size(), 1);
+    const QJsonObject check = checks.first().toObject();
+    QCOMPARE(check.value(u"app").toString(), QStringLiteral("velmora"));
+    QCOMPARE(check.value(u"current").toString(), QStringLiteral("20008"));
+    QCOMPARE(check.value(u"platform").toString(), QStringLiteral("windows"));
 }
 
 void SignedInJourneyTest::startClient(const QStringList &extraArguments)

@@ -1,0 +1,145 @@
+#include "update_dialog.h"
+
+#include "kit/linear_progress.h"
+#include "kit/page_scroll.h"
+#include "kit/text_block.h"
+#include "services/zelk_updater.h"
+#include "theme/brand.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+TextBlock *line(const QString &text, int weight, const QColor &color, const char *name,
+                QWidget *parent)
+{
+    auto *block = new TextBlock(text, TextBlockStyle{textFont(14, weight), color, 1.45, 0}, parent);
+    block->setObjectName(QLatin1String(name));
+    return block;
+}
+
+} // namespace
+
+UpdateDialog::UpdateDialog(ZelkUpdater &updater, ZelkUpdateInfo info, QWidget *parent)
+    : AlertDialog(UpdateOffer(info).title(), parent)
+    , m_updater(updater)
+    , m_offer(std::move(info))
+{
+    setObjectName(QStringLiteral("update_dialog"));
+    setContentWidth(kContentWidth);
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    if (m_offer.forced())
+        column->addWidget(
+            line(UpdateOffer::kForcedLine, 600, Brand::ice, "update_forced", content));
+    if (const std::optional<QString> notes = m_offer.notes()) {
+        TextBlock *text = line(*notes, 400, Brand::lavender, "update_notes", content);
+        QScrollArea *scroll = pageScroll(text, content);
+        scroll->setObjectName(QStringLiteral("update_notes_scroll"));
+        scroll->setFixedHeight(std::min(kNotesMaxHeight, text->heightForWidth(kContentWidth)));
+        column->addWidget(scroll);
+    }
+    m_busyArea = new QWidget(content);
+    auto *busy = new QVBoxLayout(m_busyArea);
+    busy->setContentsMargins(0, 0, 0, 0);
+    busy->setSpacing(8);
+    m_bar = new LinearProgress(m_busyArea);
+    m_line = line(QString(), 400, Brand::ice, "update_progress_line", m_busyArea);
+    busy->addWidget(m_bar);
+    busy->addWidget(m_line);
+    column->addWidget(m_busyArea);
+    m_error = line(QString(), 500, Brand::scheme().error, "update_error", content);
+    m_notice = line(QString(), 400, Brand::ice, "update_notice", content);
+    column->addWidget(m_error);
+    column->addWidget(m_notice);
+    setContent(content);
+
+    m_later = addAction(UpdateOffer::kLater, ButtonVariant::text, {});
+    m_later->setObjectName(QStringLiteral("update_later"));
+    m_main = addButton(UpdateOffer::kUpdateNow, ButtonVariant::filled);
+    m_main->setObjectName(QStringLiteral("update_main"));
+    connect(m_main, &QPushButton::clicked, this, [this] { start(); });
+    render();
+}
+
+QCoro::Task<> UpdateDialog::show(ScreenStack &stack, ZelkUpdater &updater, ZelkUpdateInfo info)
+{
+    const bool dismissible = !info.force;
+    co_await showDialog(stack, new UpdateDialog(updater, std::move(info)), dismissible);
+}
+
+QCoro::Task<> UpdateDialog::start()
+{
+    if (m_offer.busy() || !m_offer.offersMain())
+        co_return;
+    const QPointer<UpdateDialog> self(this);
+    m_offer.start();
+    render();
+    // Named, not temporaries of the awaited call: a throwing await must destroy each once.
+    const ZelkUpdater::Progress onProgress = [self](double share) {
+        if (!self)
+            return;
+        self->m_offer.downloaded(share);
+        self->render();
+    };
+    const ZelkUpdater::Status onStatus = [self](const QString &status) {
+        if (!self)
+            return;
+        self->m_offer.interrupted(status);
+        self->render();
+    };
+    const ZelkUpdateInfo info = m_offer.info();
+    ZelkUpdater &updater = m_updater;
+    QString failure;
+    try {
+        ZelkUpdater::VerifiedInstaller installer =
+            co_await updater.download(info, onProgress, onStatus);
+        if (self) {
+            m_offer.installing();
+            render();
+        }
+        const InstallerLauncher::Outcome outcome = co_await updater.install(installer);
+        if (self && outcome == InstallerLauncher::Outcome::handedToDesktop) {
+            m_offer.handedToDesktop();
+            render();
+        }
+    } catch (const ZelkUpdater::PermanentError &error) {
+        failure = error.message();
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[ZelkUpdater] actualizare eșuată:" << error.what();
+        failure = UpdateOffer::kGenericFailure;
+    }
+    if (!failure.isEmpty() && self) {
+        m_offer.failed(failure);
+        render();
+    }
+}
+
+void UpdateDialog::render()
+{
+    const std::optional<double> progress = m_offer.progress();
+    m_busyArea->setVisible(progress.has_value());
+    if (progress)
+        m_bar->setValue(*progress > 0 ? progress : std::nullopt);
+    m_line->setText(m_offer.progressLine());
+    m_error->setText(m_offer.error().value_or(QString()));
+    m_error->setVisible(m_offer.error().has_value());
+    m_notice->setText(m_offer.notice().value_or(QString()));
+    m_notice->setVisible(m_offer.notice().has_value());
+    m_later->setVisible(m_offer.offersLater());
+    m_later->setText(m_offer.laterLabel());
+    m_main->setVisible(m_offer.offersMain());
+    m_main->setText(m_offer.mainLabel());
+    m_main->setEnabled(!m_offer.busy());
+    updateGeometry();
+    emit offerChanged();
+}
+
+} // namespace velmora
