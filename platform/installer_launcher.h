@@ -19,6 +19,8 @@ public:
         programMustEnd,
         // The desktop opened the file with its own handler; the program keeps running.
         handedToDesktop,
+        // The desktop has nothing to open the file with; it stays where it is.
+        desktopHasNoHandler,
     };
 
     virtual ~InstallerLauncher() = default;

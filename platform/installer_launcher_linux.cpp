@@ -4,8 +4,6 @@
 
 #include <QUrl>
 
-#include <stdexcept>
-
 namespace velmora {
 
 namespace {
@@ -20,9 +18,8 @@ public:
 
     QCoro::Task<Outcome> launch(QString installer) override
     {
-        if (!co_await m_desktop.open(QUrl::fromLocalFile(installer)))
-            throw std::runtime_error("the desktop has nothing to open the installer with");
-        co_return Outcome::handedToDesktop;
+        const bool opened = co_await m_desktop.open(QUrl::fromLocalFile(installer));
+        co_return opened ? Outcome::handedToDesktop : Outcome::desktopHasNoHandler;
     }
 
 private:

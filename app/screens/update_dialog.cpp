@@ -1,11 +1,11 @@
 #include "update_dialog.h"
 
 #include "kit/linear_progress.h"
-#include "kit/page_scroll.h"
 #include "kit/text_block.h"
 #include "services/zelk_updater.h"
 #include "theme/brand.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -22,6 +22,39 @@ TextBlock *line(const QString &text, int weight, const QColor &color, const char
     block->setObjectName(QLatin1String(name));
     return block;
 }
+
+// The notes at their own height, up to a bound past which they scroll, at whatever width the
+// window leaves the dialog.
+class NotesArea : public QScrollArea
+{
+public:
+    NotesArea(TextBlock *notes, QWidget *parent)
+        : QScrollArea(parent)
+        , m_notes(notes)
+    {
+        setObjectName(QStringLiteral("update_notes_scroll"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setWidget(notes);
+        setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                                     "{ background: transparent; }"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return std::min(UpdateDialog::kNotesMaxHeight, m_notes->heightForWidth(width));
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(UpdateDialog::kContentWidth, heightForWidth(UpdateDialog::kContentWidth));
+    }
+
+private:
+    TextBlock *m_notes;
+};
 
 } // namespace
 
@@ -40,11 +73,8 @@ UpdateDialog::UpdateDialog(ZelkUpdater &updater, ZelkUpdateInfo info, QWidget *p
         column->addWidget(
             line(UpdateOffer::kForcedLine, 600, Brand::ice, "update_forced", content));
     if (const std::optional<QString> notes = m_offer.notes()) {
-        TextBlock *text = line(*notes, 400, Brand::lavender, "update_notes", content);
-        QScrollArea *scroll = pageScroll(text, content);
-        scroll->setObjectName(QStringLiteral("update_notes_scroll"));
-        scroll->setFixedHeight(std::min(kNotesMaxHeight, text->heightForWidth(kContentWidth)));
-        column->addWidget(scroll);
+        column->addWidget(
+            new NotesArea(line(*notes, 400, Brand::lavender, "update_notes", content), content));
     }
     m_busyArea = new QWidget(content);
     auto *busy = new QVBoxLayout(m_busyArea);
@@ -106,10 +136,12 @@ QCoro::Task<> UpdateDialog::start()
             render();
         }
         const InstallerLauncher::Outcome outcome = co_await updater.install(installer);
-        if (self && outcome == InstallerLauncher::Outcome::handedToDesktop) {
+        if (self && outcome == InstallerLauncher::Outcome::handedToDesktop)
             m_offer.handedToDesktop();
+        if (self && outcome == InstallerLauncher::Outcome::desktopHasNoHandler)
+            m_offer.desktopCannotOpen(QDir::toNativeSeparators(installer.path()));
+        if (self)
             render();
-        }
     } catch (const ZelkUpdater::PermanentError &error) {
         failure = error.message();
     } catch (const std::exception &error) {

@@ -89,4 +89,11 @@ void UpdateOffer::handedToDesktop()
     m_notice = kHandedToDesktop;
 }
 
+void UpdateOffer::desktopCannotOpen(const QString &path)
+{
+    m_progress.reset();
+    m_status.reset();
+    m_notice = kNoHandler + path;
+}
+
 } // namespace velmora

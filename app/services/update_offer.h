@@ -26,6 +26,9 @@ public:
     static inline const QString kHandedToDesktop = QStringLiteral(
         "Am deschis fișierul de instalare cu aplicația sistemului. Velmora rămâne deschisă; "
         "pornește-o din nou după instalare.");
+    static inline const QString kNoHandler = QStringLiteral(
+        "Actualizarea e descărcată, dar sistemul nu are o aplicație care s-o deschidă. O găsești "
+        "aici: ");
 
     explicit UpdateOffer(ZelkUpdateInfo info);
 
@@ -60,6 +63,8 @@ public:
     void installing();
     void failed(const QString &message);
     void handedToDesktop();
+    // The verified installer at `path` waits for the user to open it.
+    void desktopCannotOpen(const QString &path);
 
 private:
     ZelkUpdateInfo m_info;

@@ -13,6 +13,7 @@
 #include "sim/platform_simulator.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
@@ -230,12 +231,15 @@ private slots:
         m_sim.updates().setInstaller(options);
         UpdateDialog *dialog = open(infoFor(m_sim.updates().installer()));
         QList<double> shown;
+        bool sawInstalling = false;
         bool installingBeforeTheStart = false;
         connect(dialog, &UpdateDialog::offerChanged, this, [&] {
             if (dialog->offer().progress())
                 shown.append(*dialog->offer().progress());
-            if (dialog->offer().progressLine() == UpdateOffer::kInstalling)
+            if (dialog->offer().progressLine() == UpdateOffer::kInstalling && !sawInstalling) {
+                sawInstalling = true;
                 installingBeforeTheStart = m_launcher.started.isEmpty();
+            }
         });
         QVERIFY(dialog->laterButton()->isVisible());
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
@@ -246,11 +250,12 @@ private slots:
         QCOMPARE(m_launcher.started.size(), 1);
         QCOMPARE(m_launcher.content, m_sim.updates().installer().content);
         QCOMPARE(text(dialog, "update_progress_line"), UpdateOffer::kInstalling);
-        QVERIFY(shown.size() > 2);
-        QCOMPARE(shown.constLast(), 1.0);
-        for (qsizetype index = 0; shown.at(index) < 1; ++index)
-            QVERIFY(index + 1 < shown.size());
-        QCOMPARE(std::count(shown.cbegin(), shown.cend(), 1.0), 1);
+        // Below 1 while downloading, then 1 from the verified file on.
+        const qsizetype whole = shown.indexOf(1.0);
+        QVERIFY(whole > 1);
+        for (qsizetype index = 0; index < shown.size(); ++index)
+            QVERIFY2(index < whole ? shown.at(index) < 1 : shown.at(index) == 1.0,
+                     qPrintable(QString::number(shown.at(index))));
     }
 
     void aMismatchedInstallerIsNeverStarted()
@@ -268,12 +273,27 @@ private slots:
         QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("linear_progress"))->isVisible());
     }
 
+    void theDesktopGetsTheInstaller_data()
+    {
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("opened") << true;
+        QTest::newRow("nothing to open it with") << false;
+    }
+
     void theDesktopGetsTheInstaller()
     {
-        m_launcher.outcome = InstallerLauncher::Outcome::handedToDesktop;
+        QFETCH(bool, opened);
+        m_launcher.outcome = opened ? InstallerLauncher::Outcome::handedToDesktop
+                                    : InstallerLauncher::Outcome::desktopHasNoHandler;
         UpdateDialog *dialog = open(infoFor(m_sim.updates().installer()));
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
-        QTRY_COMPARE(text(dialog, "update_notice"), UpdateOffer::kHandedToDesktop);
+        QTRY_VERIFY(!dialog->offer().busy());
+        // Where the verified file waits, when the user has to open it.
+        const QString notice = opened ? UpdateOffer::kHandedToDesktop
+                                      : UpdateOffer::kNoHandler +
+                                            QDir::toNativeSeparators(m_launcher.started.value(0));
+        QCOMPARE(text(dialog, "update_notice"), notice);
+        QVERIFY(text(dialog, "update_error").isEmpty());
         QCOMPARE(m_launcher.started.size(), 1);
         QCOMPARE(m_ended, 0);
         QVERIFY(!dialog->mainButton()->isVisible());
