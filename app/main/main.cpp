@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace velmora {
 
 Application::Application(PlatformServices services, AppConfig config, QWidget *hostWindow)
@@ -41,11 +43,11 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
     , m_api(std::make_unique<ApiClient>(m_config.platformHost, *m_session, *m_accounts))
     , m_avatarLoader(std::make_unique<AvatarLoader>())
     , m_webSso(std::make_unique<WebSso>(*m_api))
-    , m_updater(std::make_unique<ZelkUpdater>(ZelkUpdater::Services{m_config.platformHost,
-                                                                    services.appVersion,
-                                                                    services.knownFolders,
-                                                                    services.installerLauncher,
-                                                                    {}}))
+    , m_updater(std::make_unique<ZelkUpdater>(
+          ZelkUpdater::Services{m_config.platformHost, services.appVersion, services.knownFolders,
+                                services.installerLauncher,
+                                // At once: the installer replaces the program.
+                                [] { std::_Exit(0); }}))
     , m_web(std::make_unique<WebModulesLoader>(
           WebModuleServices{*m_webSso, *services.urlLauncher, *services.knownFolders,
                             m_config.platformHost, m_config.developmentCaFile},

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace velmora {
@@ -347,7 +346,7 @@ QCoro::Task<InstallerLauncher::Outcome> ZelkUpdater::install(VerifiedInstaller i
 {
     if (installer.path().isEmpty())
         throw std::invalid_argument("no verified installer");
-    if (!m_services.installerLauncher)
+    if (!m_services.installerLauncher || !m_services.endProgram)
         throw std::runtime_error("no installer launcher");
     const Services services = m_services;
     // Named, not a temporary of the awaited call, which may throw.
@@ -356,10 +355,7 @@ QCoro::Task<InstallerLauncher::Outcome> ZelkUpdater::install(VerifiedInstaller i
     if (outcome != InstallerLauncher::Outcome::programMustEnd)
         co_return outcome;
     co_await pause(kInstallGrace);
-    if (services.endProgram)
-        services.endProgram();
-    else
-        std::_Exit(0);
+    services.endProgram();
     co_return outcome;
 }
 

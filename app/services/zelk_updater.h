@@ -56,7 +56,8 @@ public:
         AppVersion *appVersion = nullptr;
         KnownFolders *knownFolders = nullptr;
         InstallerLauncher *installerLauncher = nullptr;
-        // Ends the process at once with exit code 0, for the installer to replace the program.
+        // Ends the process at once with exit code 0, for the installer to replace the program;
+        // without it nothing is installed.
         std::function<void()> endProgram;
     };
 
