@@ -31,11 +31,14 @@ class RecordingLauncher final : public InstallerLauncher
 {
 public:
     Outcome outcome = Outcome::programMustEnd;
+    bool fails = false; // as an installer that cannot be started
     QStringList started;
     QByteArray content; // of the last file started, read at its start
 
     QCoro::Task<Outcome> launch(QString installer) override
     {
+        if (fails)
+            throw std::runtime_error("the installer cannot be started");
         started.append(installer);
         QFile file(installer);
         content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -300,6 +303,20 @@ private slots:
         QCOMPARE(dialog->laterButton()->text(), UpdateOffer::kClose);
         QTest::mouseClick(dialog->laterButton(), Qt::LeftButton);
         QTRY_COMPARE(m_stack->depth(), 1);
+    }
+
+    // The program keeps running with the error, and the next press starts again.
+    void anInstallerThatCannotStart()
+    {
+        m_launcher.fails = true;
+        UpdateDialog *dialog = open(infoFor(m_sim.updates().installer()));
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(text(dialog, "update_error"), UpdateOffer::kGenericFailure);
+        QCOMPARE(m_ended, 0);
+        QCOMPARE(dialog->mainButton()->text(), UpdateOffer::kTryAgain);
+        m_launcher.fails = false;
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_ended, 1);
     }
 
     // A stalled download says it resumes, and does once the back-off is over.

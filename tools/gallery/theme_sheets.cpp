@@ -4,6 +4,7 @@
 #include "kit/buttons.h"
 #include "kit/card.h"
 #include "kit/icon_button.h"
+#include "kit/linear_progress.h"
 #include "kit/navigation_bar.h"
 #include "kit/progress_spinner.h"
 #include "kit/text_block.h"
@@ -119,6 +120,13 @@ void themeSheets(Shooter &shooter)
     linear->setValue(46);
     linear->setMinimumWidth(240);
     progress->addWidget(labelled(linear, QStringLiteral("linear 46 %")));
+    auto *download = new LinearProgress;
+    download->setValue(0.46);
+    download->setMinimumWidth(240);
+    progress->addWidget(labelled(download, QStringLiteral("download bar 46 %")));
+    auto *waiting = new LinearProgress;
+    waiting->setMinimumWidth(240);
+    progress->addWidget(labelled(waiting, QStringLiteral("download bar, no value yet")));
     auto *spinner = new ProgressSpinner;
     spinner->setFraction(0.7);
     progress->addWidget(labelled(spinner, QStringLiteral("circular")));
