@@ -7,14 +7,19 @@ namespace velmora {
 QScrollArea *pageScroll(QWidget *content, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
+    setUpPageScroll(scroll);
+    if (content)
+        scroll->setWidget(content);
+    return scroll;
+}
+
+void setUpPageScroll(QScrollArea *scroll)
+{
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
                                          "{ background: transparent; }"));
-    if (content)
-        scroll->setWidget(content);
-    return scroll;
 }
 
 void fillPageBackground(QWidget *page, const QColor &color)

@@ -1,6 +1,7 @@
 #include "update_dialog.h"
 
 #include "kit/linear_progress.h"
+#include "kit/page_scroll.h"
 #include "kit/text_block.h"
 #include "services/zelk_updater.h"
 #include "theme/brand.h"
@@ -33,12 +34,8 @@ public:
         , m_notes(notes)
     {
         setObjectName(QStringLiteral("update_notes_scroll"));
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setWidgetResizable(true);
+        setUpPageScroll(this);
         setWidget(notes);
-        setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
-                                     "{ background: transparent; }"));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 

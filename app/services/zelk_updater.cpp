@@ -1,12 +1,12 @@
 #include "zelk_updater.h"
 
-#include "core/single_flight.h"
 #include "platform/app_version.h"
 #include "platform/known_folders.h"
 #include "update_download.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -44,7 +43,6 @@ struct DownloadRun
     // The largest partial file of this download: only growing past it counts as progress, or a
     // size announced larger than the real file would retry for ever.
     qint64 furthest = -1;
-    bool complete = false;
 };
 
 namespace {
@@ -71,13 +69,6 @@ struct OwnedReply
         delete reply;
     }
 };
-
-QCoro::Task<> pause(std::chrono::milliseconds duration)
-{
-    FlightSignal done;
-    QTimer::singleShot(duration, Qt::CoarseTimer, &done, &FlightSignal::land);
-    co_await qCoro(&done, &FlightSignal::landed);
-}
 
 // A strong tag, or else the date; a weak tag cannot keep a range.
 QByteArray validatorOf(const QNetworkReply *reply)
@@ -216,10 +207,6 @@ QCoro::Task<ZelkUpdateInfo> ZelkUpdater::check()
     co_return ZelkUpdateInfo::failure();
 }
 
-} // namespace velmora
-
-namespace velmora {
-
 QString ZelkUpdater::dir() const
 {
     if (!m_services.knownFolders)
@@ -274,7 +261,9 @@ ZelkUpdater::download(ZelkUpdateInfo info, Progress onProgress, Status onStatus)
     run->headTimeout = m_headTimeout;
     run->chunkTimeout = m_chunkTimeout;
     run->onProgress = std::move(onProgress);
-    const Wait wait = m_wait ? m_wait : Wait(pause);
+    const Wait wait =
+        m_wait ? m_wait
+               : Wait([](std::chrono::milliseconds pause) { return QCoro::sleepFor(pause); });
     // Nothing of `this` is touched from here on: the updater may go while the download runs.
 
     // Installers and partial files of other versions go; this one's partial file is resumed.
@@ -354,7 +343,7 @@ QCoro::Task<InstallerLauncher::Outcome> ZelkUpdater::install(VerifiedInstaller i
     const InstallerLauncher::Outcome outcome = co_await services.installerLauncher->launch(path);
     if (outcome != InstallerLauncher::Outcome::programMustEnd)
         co_return outcome;
-    co_await pause(kInstallGrace);
+    co_await QCoro::sleepFor(kInstallGrace);
     services.endProgram();
     co_return outcome;
 }
@@ -372,10 +361,8 @@ QCoro::Task<> ZelkUpdater::attempt(std::shared_ptr<DownloadRun> run)
     }
     if (run->furthest < 0)
         run->furthest = run->have;
-    if (run->expected && run->have == *run->expected) {
-        run->complete = true;
+    if (run->expected && run->have == *run->expected)
         co_return;
-    }
 
     QNetworkRequest request(run->address);
     // A range of a compressed body would not continue the file.
@@ -473,7 +460,6 @@ QCoro::Task<> ZelkUpdater::attempt(std::shared_ptr<DownloadRun> run)
         throw std::runtime_error(reply->errorString().toStdString());
     if (run->expected && run->got < *run->expected)
         throw RetryNow("the body ended before the expected size");
-    run->complete = true;
 }
 
 } // namespace velmora
