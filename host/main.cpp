@@ -16,6 +16,7 @@
 #include "platform/qt/standard_known_folders.h"
 #include "platform/qt/widget_window_service.h"
 #include "platform/single_instance.h"
+#include "platform/speech_recognizer.h"
 #include "platform/velmora_version.h"
 
 #include <QApplication>
@@ -103,6 +104,8 @@ int main(int argc, char **argv)
         tray ? velmora::makeDesktopNotifier(*tray) : nullptr;
     std::unique_ptr<velmora::InstallerLauncher> installer =
         velmora::makeInstallerLauncher(urlLauncher);
+    std::unique_ptr<velmora::SpeechRecognizer> speech = velmora::makeSpeechRecognizer(knownFolders);
+    std::unique_ptr<velmora::MicrophonePermission> microphone = velmora::makeMicrophonePermission();
 
     velmora::PlatformServices services;
     velmora::ServiceRegistrar registrar(services);
@@ -129,6 +132,10 @@ int main(int argc, char **argv)
     registrar.add<velmora::InstallerLauncher>("installer",
                                               &velmora::PlatformServices::installerLauncher,
                                               [&] { return installer.get(); });
+    registrar.add<velmora::SpeechRecognizer>("speech", &velmora::PlatformServices::speech,
+                                             [&] { return speech.get(); });
+    registrar.add<velmora::MicrophonePermission>(
+        "microphone", &velmora::PlatformServices::microphone, [&] { return microphone.get(); });
     if (!services.secureStore || !services.preferences || !services.knownFolders ||
         !services.window || !services.urlLauncher) {
         return 1;

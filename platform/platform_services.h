@@ -14,8 +14,10 @@ class InstallerLauncher;
 class RingSound;
 class TrayService;
 class KnownFolders;
+class MicrophonePermission;
 class Preferences;
 class SecureStore;
+class SpeechRecognizer;
 class UrlLauncher;
 class WindowService;
 
@@ -36,6 +38,9 @@ struct PlatformServices
     DesktopNotifier *notifier = nullptr;
     // Without it an update can still be downloaded, only not started.
     InstallerLauncher *installerLauncher = nullptr;
+    // Without them the platform's pages cannot dictate; they say so.
+    SpeechRecognizer *speech = nullptr;
+    MicrophonePermission *microphone = nullptr;
 };
 
 // Registers services one by one: a failing registration is reported on the debug output and the

@@ -24,6 +24,7 @@
 #include "services/arena_call_service.h"
 #include "services/desktop_call_service.h"
 #include "services/push_service.h"
+#include "services/speech_bridge.h"
 #include "services/web_sso.h"
 #include "services/zelk_updater.h"
 
@@ -48,9 +49,11 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
                                 services.installerLauncher,
                                 // At once: the installer replaces the program.
                                 [] { std::_Exit(0); }}))
+    , m_speech(std::make_unique<SpeechBridge>(services.speech, services.microphone))
     , m_web(std::make_unique<WebModulesLoader>(
           WebModuleServices{*m_webSso, *services.urlLauncher, *services.knownFolders,
-                            m_config.platformHost, m_config.developmentCaFile},
+                            m_config.platformHost, m_config.developmentCaFile,
+                            [this](ScriptHandlers &page) { m_speech->attach(page); }},
           *services.preferences))
 {
     m_api->setLoginRedirect(this);

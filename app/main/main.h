@@ -26,6 +26,7 @@ class StackCallScreens;
 class WebSso;
 class ZelkUpdater;
 class Session;
+class SpeechBridge;
 class WebModulesLoader;
 
 // The composition root: owns the application's services, runs the start-up sequence and mounts
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<AvatarLoader> m_avatarLoader;
     std::unique_ptr<WebSso> m_webSso;
     std::unique_ptr<ZelkUpdater> m_updater;
+    std::unique_ptr<SpeechBridge> m_speech;
     std::unique_ptr<WebModulesLoader> m_web;
     std::unique_ptr<StackCallScreens> m_callScreens;
     std::unique_ptr<ArenaCallService> m_arena;

@@ -15,6 +15,7 @@ namespace velmora {
 
 class KnownFolders;
 class ScreenStack;
+class ScriptHandlers;
 class UrlLauncher;
 class WebSso;
 
@@ -26,6 +27,8 @@ struct WebModuleServices
     KnownFolders &folders;
     QString platformHost;      // host, or host:port in development
     QString developmentCaFile; // the development authority the pages trust (empty: none)
+    // Registers the application's named handlers on each new page (dictation); may be empty.
+    std::function<void(ScriptHandlers &handlers)> attachHandlers;
 };
 
 // The platform's pages inside the application. The browser module implements it; the program

@@ -1,6 +1,6 @@
 #include "injected_scripts.h"
 
-#include "script_handlers.h"
+#include "core/script_handlers.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -98,40 +98,71 @@ QWebEngineScript InjectedScripts::screen(const QString &platformHostName)
 
 QWebEngineScript InjectedScripts::handlers(const QString &platformHostName)
 {
-    // The channel is opened on the first call: by then the engine's transport certainly exists.
+    // The page's half: calls and answers travel as JSON text in events on the document, which
+    // a frame of another site cannot reach.
     const QString source =
         QStringLiteral("(function () { try {\n  if (location.protocol !== 'https:' || !") +
-        hostPattern(platformHostName) + QStringLiteral(".test(location.hostname)) return;\n") +
-        qWebChannelSource() + QStringLiteral(R"(
-  var pending = {}, next = 1, ready = null;
-  var connect = function () {
-    if (!ready) ready = new Promise(function (resolve) {
-      new QWebChannel(qt.webChannelTransport, function (channel) {
-        var handlers = channel.objects.)") +
-        QLatin1String(ScriptHandlers::kChannelName) + QStringLiteral(R"(;
-        handlers.answered.connect(function (id, answer) {
-          var settle = pending[id];
-          if (settle) { delete pending[id]; settle(JSON.parse(answer)); }
-        });
-        resolve(handlers);
-      });
-    });
-    return ready;
-  };
+        hostPattern(platformHostName) + QStringLiteral(R"(.test(location.hostname)) return;
+  var pending = {}, next = 1;
+  document.addEventListener('velmora:answer', function (event) {
+    try {
+      var message = JSON.parse(event.detail);
+      var settle = pending[message.id];
+      if (settle) { delete pending[message.id]; settle(message.answer); }
+    } catch (e) {}
+  });
   Object.defineProperty(window, 'velmora', { value: Object.freeze({
     callHandler: function (name, argument) {
-      return connect().then(function (handlers) {
-        return new Promise(function (resolve) {
-          var id = next++;
-          pending[id] = resolve;
-          handlers.call(id, String(name), JSON.stringify(argument === undefined ? null : argument));
-        });
+      return new Promise(function (resolve) {
+        var id = next++;
+        pending[id] = resolve;
+        document.dispatchEvent(new CustomEvent('velmora:call', { detail: JSON.stringify({
+          id: id, name: String(name), argument: argument === undefined ? null : argument }) }));
       });
     }
   }) });
 } catch (e) {} })();
 )");
     return makeScript(QStringLiteral("velmora-handlers"), source);
+}
+
+QWebEngineScript InjectedScripts::channel(const QString &platformHostName)
+{
+    // The application's half, in a world of its own: the engine offers the channel's transport
+    // to every frame, so only this world may hold it, and only in the main frame of a platform
+    // page. It is opened on the first call: by then the transport certainly exists.
+    const QString source =
+        QStringLiteral("(function () { try {\n  if (location.protocol !== 'https:' || !") +
+        hostPattern(platformHostName) + QStringLiteral(".test(location.hostname)) return;\n") +
+        qWebChannelSource() + QStringLiteral(R"(
+  var ready = null;
+  var connect = function () {
+    if (!ready) ready = new Promise(function (resolve) {
+      new QWebChannel(qt.webChannelTransport, function (channel) {
+        var handlers = channel.objects.)") +
+        QLatin1String(ScriptHandlers::kChannelName) + QStringLiteral(R"(;
+        handlers.answered.connect(function (id, answer) {
+          document.dispatchEvent(new CustomEvent('velmora:answer', {
+            detail: JSON.stringify({ id: id, answer: JSON.parse(answer) }) }));
+        });
+        resolve(handlers);
+      });
+    });
+    return ready;
+  };
+  document.addEventListener('velmora:call', function (event) {
+    try {
+      var call = JSON.parse(event.detail);
+      connect().then(function (handlers) {
+        handlers.call(Number(call.id), String(call.name), JSON.stringify(call.argument));
+      });
+    } catch (e) {}
+  });
+} catch (e) {} })();
+)");
+    QWebEngineScript script = makeScript(QStringLiteral("velmora-channel"), source);
+    script.setWorldId(kChannelWorld);
+    return script;
 }
 
 } // namespace velmora

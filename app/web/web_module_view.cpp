@@ -1,6 +1,7 @@
 #include "web_module_view.h"
 
 #include "core/journey_log.h"
+#include "core/script_handlers.h"
 #include "injected_scripts.h"
 #include "kit/buttons.h"
 #include "kit/dialog.h"
@@ -9,7 +10,6 @@
 #include "kit/screen_stack.h"
 #include "load_bar.h"
 #include "platform/url_launcher.h"
-#include "script_handlers.h"
 #include "services/web_sso.h"
 #include "theme/brand.h"
 #include "theme/typography.h"
@@ -177,12 +177,18 @@ void WebModuleView::createBrowser()
     if (m_config.asScreen)
         m_page->scripts().insert(InjectedScripts::screen(hostName));
     m_page->scripts().insert(InjectedScripts::handlers(hostName));
+    m_page->scripts().insert(InjectedScripts::channel(hostName));
 
     m_handlers = new ScriptHandlers(
         [this] { return m_page && m_policy.isTrustedOrigin(m_page->url()); }, this);
     auto *channel = new QWebChannel(m_page);
     channel->registerObject(QLatin1String(ScriptHandlers::kChannelName), m_handlers);
-    m_page->setWebChannel(channel);
+    m_page->setWebChannel(channel, InjectedScripts::kChannelWorld);
+    connect(m_handlers, &ScriptHandlers::scriptRequested, this, [this](const QString &script) {
+        // Only into the platform's page: the main frame may have gone to a "data:" page since.
+        if (m_page && m_policy.isTrustedOrigin(m_page->url()))
+            m_page->runJavaScript(script, QWebEngineScript::MainWorld);
+    });
 
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         m_progress = 0;

@@ -55,8 +55,8 @@ public:
 private:
     WebContext context()
     {
-        return WebContext{
-            m_services.sso, m_environment, m_services.launcher, m_services.platformHost, {}};
+        return WebContext{m_services.sso, m_environment, m_services.launcher,
+                          m_services.platformHost, m_services.attachHandlers};
     }
 
     WebModuleServices m_services;

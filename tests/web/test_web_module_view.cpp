@@ -1,5 +1,5 @@
+#include "core/script_handlers.h"
 #include "web/load_bar.h"
-#include "web/script_handlers.h"
 #include "web/web_module_view.h"
 #include "web_fixture.h"
 #include "web_page_helpers.h"

@@ -1,7 +1,7 @@
 #include "core/navigation_policy.h"
+#include "core/script_handlers.h"
 #include "core/web_target.h"
 #include "core/web_title.h"
-#include "web/script_handlers.h"
 #include "web_fixture.h"
 
 #include <QJsonDocument>

@@ -173,18 +173,64 @@ const char *const kLinksBody = R"(<h1>Legături</h1>
 // How a page reaches the application: window.velmora.callHandler(name, argument) returns a
 // Promise that resolves with the handler's answer, here {"text": ...} or {"error": ...}.
 const char *const kDictationBody = R"(<h1>Dictare</h1>
+<select id="lang"><option value="ro-RO">română</option><option value="en-US">English (US)</option></select>
 <textarea id="text" rows="4" cols="40"></textarea>
 <button id="dictate" type="button">Dictează</button>
 <p id="answer"></p>
 <script>
 window.VelmoraSTT = { onPartial: function (words) { document.getElementById('text').value = words; } };
+var listening = false;
 document.getElementById('dictate').addEventListener('click', function () {
   if (!window.velmora) { document.getElementById('answer').textContent = 'fără aplicație'; return; }
-  window.velmora.callHandler('velmora_stt', { lang: 'ro-RO' }).then(function (answer) {
-    if (answer && answer.error) document.getElementById('answer').textContent = answer.error;
-    else document.getElementById('text').value = (answer && answer.text) || '';
+  var button = document.getElementById('dictate');
+  // A second press while listening stops the dictation; the first call then answers.
+  if (listening) { window.velmora.callHandler('velmora_stt'); return; }
+  listening = true;
+  button.textContent = 'Oprește';
+  document.getElementById('answer').textContent = 'Ascult…';
+  var lang = document.getElementById('lang').value;
+  window.velmora.callHandler('velmora_stt', { lang: lang }).then(function (answer) {
+    listening = false;
+    button.textContent = 'Dictează';
+    document.getElementById('answer').textContent = (answer && answer.error) || '';
+    if (answer && !answer.error) document.getElementById('text').value = answer.text || '';
   });
 });
+</script>)";
+
+// What a page, or a frame of another site, can reach of the application: the web channel's
+// transport (which it then tries to call "velmora_stt" through, as an attacker would) and
+// `window.velmora`. The report goes to the parent page, or into the title of a top page.
+const char *const kChannelProbeBody = R"(<h1>Sondă</h1>
+<script>
+(function () {
+  var report = { velmora: typeof window.velmora, transport: false, called: false, parent: 'none' };
+  var done = function () {
+    if (window.parent !== window) {
+      try { window.parent.document.title; report.parent = 'reached'; } catch (e) { report.parent = 'blocked'; }
+      window.parent.postMessage(JSON.stringify(report), '*');
+    } else {
+      document.title = JSON.stringify(report);
+    }
+  };
+  var transport = (typeof qt !== 'undefined' && qt && qt.webChannelTransport) || null;
+  if (!transport) { done(); return; }
+  report.transport = true;
+  transport.onmessage = function (message) {
+    var data = JSON.parse(message.data);
+    if (data.id === 0) {
+      var handlers = data.data && data.data.velmora_handlers;
+      var method = handlers && handlers.methods.filter(function (m) { return m[0] === 'call'; })[0];
+      if (!method) { done(); return; }
+      transport.send(JSON.stringify({ type: 6, object: 'velmora_handlers', method: method[1],
+        args: [77, 'velmora_stt', '{"lang":"en-US"}'], id: 1 }));
+    } else if (data.id === 1) {
+      report.called = true;
+      done();
+    }
+  };
+  transport.send(JSON.stringify({ type: 3, id: 0 }));
+})();
 </script>)";
 
 // Asks for the camera and microphone; the outcome lands in the page's title and in #result.
@@ -256,6 +302,28 @@ void addWebRoutes(PlatformSimulator &simulator)
                                                       "allow=\"camera; microphone\" src=\"") +
                                            frame + QStringLiteral("/web/camera.php\"></iframe>"));
                        }});
+    // Open to everyone: it probes from whichever host it is loaded.
+    simulator.addPage(QStringLiteral("/web/channel-probe.php"),
+                      {{"GET"}, [](const HttpRequest &) {
+                           return page(QStringLiteral("Sondă"),
+                                       QString::fromUtf8(kChannelProbeBody));
+                       }});
+    // A platform page that embeds the probe of another host (`frame` in the query, an origin;
+    // none: this host's, in a sandbox of its own, as foreign content shown by the site would be)
+    // and keeps the frame's report in window.frameReport.
+    simulator.addPage(
+        QStringLiteral("/web/probe-frame.php"),
+        {{"GET"}, [](const HttpRequest &request) {
+             const QString frame = request.queryValue(QStringLiteral("frame")).toHtmlEscaped();
+             const QString sandbox =
+                 frame.isEmpty() ? QStringLiteral(" sandbox=\"allow-scripts\"") : QString();
+             return page(QStringLiteral("Sondă în cadru"),
+                         QStringLiteral("<h1>Cadru</h1><script>window.addEventListener('message', "
+                                        "function (e) { window.frameReport = e.data; });</script>"
+                                        "<iframe id=\"frame\"") +
+                             sandbox + QStringLiteral(" src=\"") + frame +
+                             QStringLiteral("/web/channel-probe.php\"></iframe>"));
+         }});
     simulator.addPage(QStringLiteral("/web/broken-image.php"),
                       {{"GET"}, [](const HttpRequest &) {
                            return page(QStringLiteral("Imagine lipsă"),

@@ -35,8 +35,13 @@ public:
     // objects and arrays intact both ways.
     Q_INVOKABLE void call(int callId, const QString &name, const QString &argumentJson);
 
+    // Runs `script` in the page's own scripts, when the page showing still belongs to the
+    // platform; a handler's way to push news into the page while a call is still open.
+    void runScript(const QString &script) { emit scriptRequested(script); }
+
 signals:
     void answered(int callId, const QString &answerJson);
+    void scriptRequested(const QString &script);
 
 private:
     void answer(int callId, const QJsonValue &value);

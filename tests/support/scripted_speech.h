@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/single_flight.h"
+#include "platform/speech_recognizer.h"
+
+#include <QCoro/QCoroSignal>
+#include <QList>
+
+namespace velmora::test {
+
+// A recogniser whose hearing the test scripts: what a person would say cannot be said here on
+// cue. It keeps what the bridge asked of it and reports whatever the test tells it to, for the
+// session the test names (the current one unless told otherwise).
+class ScriptedRecognizer final : public SpeechRecognizer
+{
+public:
+    // The answers of successive initialisations; true once they run out.
+    QList<bool> initializeAnswers;
+    int initializations = 0;
+    std::optional<QString> startError;
+    QList<ListenOptions> listens;
+    int stops = 0;
+
+    QCoro::Task<bool> initialize(ErrorHandler onError, StatusHandler onStatus) override
+    {
+        ++initializations;
+        m_onError = std::move(onError);
+        m_onStatus = std::move(onStatus);
+        co_return initializeAnswers.isEmpty() ? true : initializeAnswers.takeFirst();
+    }
+
+    QCoro::Task<std::optional<QString>> listen(ListenOptions options,
+                                               ResultHandler onResult) override
+    {
+        listens.append(options);
+        if (startError)
+            co_return startError;
+        m_onResult = std::move(onResult);
+        m_session = options.session;
+        m_listening = true;
+        co_return std::nullopt;
+    }
+
+    void stop() override
+    {
+        ++stops;
+        m_listening = false;
+    }
+    bool isListening() const override { return m_listening; }
+
+    quint64 session() const { return m_session; }
+    void hear(const QString &words, bool final = false, std::optional<quint64> session = {})
+    {
+        if (final)
+            m_listening = false;
+        m_onResult(session.value_or(m_session), SpeechResult{words, final});
+    }
+    void report(const QString &status, std::optional<quint64> session = {})
+    {
+        if (status != QLatin1String("listening"))
+            m_listening = false;
+        m_onStatus(session.value_or(m_session), status);
+    }
+    void fail(const QString &code, std::optional<quint64> session = {})
+    {
+        m_listening = false;
+        m_onError(session.value_or(m_session), code);
+    }
+
+private:
+    ErrorHandler m_onError;
+    StatusHandler m_onStatus;
+    ResultHandler m_onResult;
+    quint64 m_session = 0;
+    bool m_listening = false;
+};
+
+// The desktop's answer about the microphone, held back while `hold` is set.
+class ScriptedMicrophone final : public MicrophonePermission
+{
+public:
+    bool granted = true;
+    bool hold = false;
+    int requests = 0;
+
+    QCoro::Task<bool> request() override
+    {
+        ++requests;
+        if (hold)
+            co_await qCoro(&m_released, &FlightSignal::landed);
+        co_return bool(granted);
+    }
+    void release()
+    {
+        hold = false;
+        m_released.land();
+    }
+
+private:
+    FlightSignal m_released;
+};
+
+} // namespace velmora::test
