@@ -162,6 +162,9 @@ QCoro::Task<QJsonValue> SpeechBridge::listen(QPointer<ScriptHandlers> page, QJso
         co_return textAnswer(dictation->lastText);
     if (failed)
         finish(tag, errorAnswer(QStringLiteral("Dictarea nu a pornit: ") + *failed));
+    else if (dictation->stopAsked || !dictation->page)
+        // Stopped, or the page closed, while the recogniser was still starting.
+        m_recognizer->stop();
 
     if (!dictation->answer) {
         const std::chrono::milliseconds bound = m_answerBound;

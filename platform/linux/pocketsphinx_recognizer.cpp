@@ -295,7 +295,6 @@ PocketSphinxRecognizer::PocketSphinxRecognizer(QStringList modelRoots, InputFact
                      });
     QObject::connect(m_worker, &SpeechWorker::error, receiver,
                      [this](quint64, quint64 session, QString code) { failed(session, code); });
-    m_thread.start();
 }
 
 PocketSphinxRecognizer::~PocketSphinxRecognizer()
@@ -305,6 +304,11 @@ PocketSphinxRecognizer::~PocketSphinxRecognizer()
     const auto starting = std::move(m_starting);
     for (const auto &[ticket, pending] : starting)
         pending->answer(QStringLiteral("recunoașterea vorbirii s-a oprit"));
+    if (!m_thread.isRunning()) {
+        // Never used: the worker never reached its thread.
+        delete m_worker;
+        return;
+    }
     m_thread.quit();
     m_thread.wait();
 }
@@ -313,6 +317,9 @@ QCoro::Task<bool> PocketSphinxRecognizer::initialize(ErrorHandler onError, Statu
 {
     m_onError = std::move(onError);
     m_onStatus = std::move(onStatus);
+    // Started on first use: a program that never dictates keeps no thread for it.
+    if (!m_thread.isRunning())
+        m_thread.start();
     // The library is linked in; whether a language has a model is known per session.
     co_return true;
 }
@@ -320,6 +327,8 @@ QCoro::Task<bool> PocketSphinxRecognizer::initialize(ErrorHandler onError, Statu
 QCoro::Task<std::optional<QString>> PocketSphinxRecognizer::listen(ListenOptions options,
                                                                    ResultHandler onResult)
 {
+    if (!m_thread.isRunning())
+        m_thread.start();
     stop();
     const std::optional<QString> locale = SpeechModels::knownLocale(options.locale);
     if (!locale)

@@ -18,6 +18,8 @@ public:
     QList<bool> initializeAnswers;
     int initializations = 0;
     std::optional<QString> startError;
+    // Holds each start back, as a model that loads, until releaseStart.
+    bool holdStart = false;
     QList<ListenOptions> listens;
     int stops = 0;
 
@@ -33,6 +35,8 @@ public:
                                                ResultHandler onResult) override
     {
         listens.append(options);
+        if (holdStart)
+            co_await qCoro(&m_startReleased, &FlightSignal::landed);
         if (startError)
             co_return startError;
         m_onResult = std::move(onResult);
@@ -48,6 +52,11 @@ public:
     }
     bool isListening() const override { return m_listening; }
 
+    void releaseStart()
+    {
+        holdStart = false;
+        m_startReleased.land();
+    }
     quint64 session() const { return m_session; }
     void hear(const QString &words, bool final = false, std::optional<quint64> session = {})
     {
@@ -73,6 +82,7 @@ private:
     ResultHandler m_onResult;
     quint64 m_session = 0;
     bool m_listening = false;
+    FlightSignal m_startReleased;
 };
 
 // The desktop's answer about the microphone, held back while `hold` is set.

@@ -274,6 +274,19 @@ private slots:
         QTRY_COMPARE(m_page->answerTo(1), text(""));
     }
 
+    void aStopWhileTheRecognizerStartsIsKept()
+    {
+        m_recognizer->holdStart = true;
+        m_page->call(1, QStringLiteral("velmora_stt"));
+        QTRY_COMPARE(m_recognizer->listens.size(), 1);
+        m_page->call(2, QStringLiteral("velmora_stt"));
+        QTRY_COMPARE(m_page->answerTo(2), text(""));
+        m_recognizer->releaseStart();
+        QTRY_COMPARE(m_recognizer->stops, 1);
+        m_recognizer->fail(QStringLiteral("error_speech_timeout"));
+        QTRY_COMPARE(m_page->answerTo(1), text(""));
+    }
+
     // Two pages ask while the first still waits for the microphone: one dictation only.
     void callsCloseTogetherStartOneDictation()
     {
