@@ -1,5 +1,6 @@
 #include "speech_bridge.h"
 
+#include "core/journey_log.h"
 #include "core/script_handlers.h"
 #include "platform/speech_recognizer.h"
 
@@ -203,6 +204,9 @@ void SpeechBridge::finish(quint64 tag, const QJsonObject &answer)
     // The slot is freed first: the answer may make the page ask again at once.
     const std::shared_ptr<Dictation> ended = std::move(m_current);
     disconnect(ended->pageGone);
+    // The kind only: the words are the user's.
+    qCDebug(journeyLog).noquote() << "dictation answered"
+                                  << (answer.contains(kError) ? "error" : "text");
     ended->answer = answer;
     ended->answered.land();
 }

@@ -231,12 +231,22 @@ void SignedInJourneyTest::signInOpenTheQuizComeBackAndSignOut()
     QVERIFY2(early.filter(QStringLiteral("WebEngine")).isEmpty(), qPrintable(early.join(' ')));
     QVERIFY2(early.filter(QStringLiteral("_dri.so")).isEmpty(), qPrintable(early.join(' ')));
 
-    // The quiz tab opens the platform's page signed in.
+    // The quiz tab opens the platform's page signed in; the page dictates through the program
+    // (however this machine's microphone answers: the call is answered either way).
+    const SimReply dictating = m_sim->post(
+        QUrl(QStringLiteral("https://127.0.0.1:%1/_sim/inapp-script").arg(m_port)),
+        QJsonDocument(
+            QJsonObject{{QStringLiteral("script"),
+                         QStringLiteral("window.velmora.callHandler('velmora_stt', {lang: "
+                                        "'en-US'});")}})
+            .toJson());
+    QCOMPARE(dictating.status, 200);
     QVERIFY2(click("tab_quiz"), qPrintable(m_failure));
     QVERIFY2(awaitLine("velmora.journey", "web loaded quiz ok", kWebMs,
                        {{"velmora.journey", "web loaded quiz failed"}}),
              qPrintable(m_failure));
     QVERIFY(!mappedLibraries().filter(QStringLiteral("WebEngine")).isEmpty());
+    QVERIFY2(awaitLine("velmora.journey", "dictation answered", kWebMs), qPrintable(m_failure));
     const QJsonObject session = recorded(QStringLiteral("auth/web-session"));
     QVERIFY2(session.value(QStringLiteral("count")).toInt() >= 1, "no web session was asked for");
     const QJsonObject sessionRequest = session.value(QStringLiteral("last")).toObject();

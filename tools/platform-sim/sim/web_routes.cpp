@@ -43,6 +43,7 @@ struct WebState
 {
     QHash<QString, QString> codes; // code -> page path with query
     QSet<QString> sessions;
+    QString inAppScript; // appended to the daily script, set through /_sim/inapp-script
 };
 
 QString randomHex()
@@ -346,12 +347,23 @@ void addWebRoutes(PlatformSimulator &simulator)
                        }});
     // Counts its runs, so a test sees whether the script was added once.
     simulator.addPage(QStringLiteral("/assets/inapp/velmora-app.js"),
-                      {{"GET"}, [](const HttpRequest &) {
+                      {{"GET"}, [state](const HttpRequest &) {
                            return HttpResponse::raw(
                                200, "text/javascript; charset=utf-8",
                                "window.VELMORA_APP_JS_RUNS = (window.VELMORA_APP_JS_RUNS || 0) + "
-                               "1;\n");
+                               "1;\n" +
+                                   state->inAppScript.toUtf8());
                        }});
+    // What every platform page then runs as well: a test's way to act inside the real program's
+    // pages, where it cannot click.
+    addControl(simulator, QStringLiteral("inapp-script"), "POST",
+               [state](const HttpRequest &, const QJsonObject &body) {
+                   const QJsonValue script = body.value(QStringLiteral("script"));
+                   if (!script.isString())
+                       return controlError(QStringLiteral("script must be a text"));
+                   state->inAppScript = script.toString();
+                   return controlOk();
+               });
 }
 
 } // namespace velmora::sim
