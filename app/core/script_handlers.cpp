@@ -19,7 +19,7 @@ void ScriptHandlers::registerHandler(const QString &name, Handler handler)
 
 void ScriptHandlers::call(int callId, const QString &name, const QString &argumentJson)
 {
-    // The web channel reaches every frame's scripts; the page showing must belong to the platform.
+    // Besides the channel being out of the pages' reach: the page showing must be the platform's.
     if (!m_mayCall || !m_mayCall()) {
         answer(callId,
                QJsonObject{{QStringLiteral("error"),

@@ -11,9 +11,10 @@ namespace velmora {
 
 // Named handlers that a platform page calls from its own scripts. The page side is
 // `window.velmora.callHandler(name, argument)`, which returns a Promise resolved with the
-// handler's answer (any JSON value); the call travels over the view's web channel. A call from a
-// page outside the platform, or to a name nobody registered, is answered with
-// {"error": "..."} and never reaches a handler.
+// handler's answer (any JSON value); the call travels over the view's web channel, which only the
+// program's own script in the main frame can reach. A call while a page outside the platform
+// shows, or to a name nobody registered, is answered with {"error": "..."} and never reaches a
+// handler.
 class ScriptHandlers : public QObject
 {
     Q_OBJECT
