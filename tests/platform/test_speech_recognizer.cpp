@@ -384,6 +384,9 @@ private slots:
         // Qt offers no monitor as a microphone: a source remapped from the sink's monitor is one.
         const QString sink = run(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")});
         const QString source = run(QStringLiteral("pactl"), {QStringLiteral("get-default-source")});
+        // Only a sink's monitor to record from (as ./dev test's server has): no microphone.
+        if (source.endsWith(QLatin1String(".monitor")))
+            QVERIFY(!permissionGranted());
         const QString module =
             run(QStringLiteral("pactl"),
                 {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
