@@ -4,11 +4,6 @@
 #include "platform/linux/pocketsphinx_recognizer.h"
 #include "platform/linux/speech_models.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
-#include <QMediaDevices>
-
 namespace velmora {
 
 namespace {
@@ -19,17 +14,10 @@ class AudioDevicePermission final : public MicrophonePermission
 public:
     QCoro::Task<bool> request() override
     {
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull())
-            co_return false;
-        QAudioFormat format;
-        format.setSampleRate(AudioInput::sampleRate);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        QAudioSource source(device, format);
-        const QIODevice *opened = source.start();
-        const bool works = opened && source.error() == QAudio::NoError;
-        source.stop();
+        // Opened as dictation opens it, then closed again.
+        MicrophoneInput microphone;
+        const bool works = !microphone.start().has_value();
+        microphone.stop();
         co_return works;
     }
 };

@@ -16,6 +16,7 @@ namespace {
 
 const QString kText = QStringLiteral("text");
 const QString kError = QStringLiteral("error");
+const QString kUnavailable = QStringLiteral("Dictarea nu e disponibilă pe acest telefon.");
 
 QJsonObject textAnswer(const QString &text)
 {
@@ -50,8 +51,7 @@ void SpeechBridge::attach(ScriptHandlers &page)
     page.registerHandler(QStringLiteral("velmora_stt"),
                          [bridge, weakPage](QJsonValue argument) -> QCoro::Task<QJsonValue> {
                              if (!bridge)
-                                 co_return errorAnswer(
-                                     QStringLiteral("Dictarea nu e disponibilă pe acest telefon."));
+                                 co_return errorAnswer(kUnavailable);
                              co_return co_await bridge->listen(weakPage, argument);
                          });
     page.registerHandler(QStringLiteral("velmora_stt_stop"),
@@ -109,7 +109,7 @@ QCoro::Task<QJsonValue> SpeechBridge::listen(QPointer<ScriptHandlers> page, QJso
     if (m_microphone)
         granted = co_await m_microphone->request();
     if (!alive)
-        co_return errorAnswer(QStringLiteral("Dictarea nu e disponibilă pe acest telefon."));
+        co_return errorAnswer(kUnavailable);
     if (!granted) {
         finish(tag, errorAnswer(QStringLiteral("Ca să dictezi, aplicația are nevoie de microfon "
                                                "(Setări → Aplicații → Velmora → Permisiuni).")));
@@ -130,10 +130,10 @@ QCoro::Task<QJsonValue> SpeechBridge::listen(QPointer<ScriptHandlers> page, QJso
             ready = co_await m_recognizer->initialize(std::move(onError), std::move(onStatus));
         }
         if (!alive)
-            co_return errorAnswer(QStringLiteral("Dictarea nu e disponibilă pe acest telefon."));
+            co_return errorAnswer(kUnavailable);
         m_ready = ready;
         if (!ready) {
-            finish(tag, errorAnswer(QStringLiteral("Dictarea nu e disponibilă pe acest telefon.")));
+            finish(tag, errorAnswer(kUnavailable));
             co_return QJsonValue(*dictation->answer);
         }
     }
