@@ -74,7 +74,7 @@ QString DashboardUser::roleLabel() const
         return QStringLiteral("Explorator");
     if (profile == "parent"_L1)
         return QStringLiteral("Părinte");
-    if (role == "TEAM_LEADER"_L1)
+    if (role == "TEAM_LEADER"_L1 || role == "INSTRUCTOR"_L1)
         return QStringLiteral("Instructor");
     if (role == "PASTOR"_L1)
         return QStringLiteral("Pastor");

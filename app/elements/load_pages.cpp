@@ -24,9 +24,22 @@ LoadPages::LoadPages(const QString &prefix, QWidget *parent)
     addWidget(m_spinnerPage);
 
     m_errorPage->setObjectName(prefix + QStringLiteral("_error"));
-    auto *errorLayout = new QVBoxLayout(m_errorPage);
+    auto *pageLayout = new QVBoxLayout(m_errorPage);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    m_errorBody = new QWidget(m_errorPage);
+    auto *errorLayout = new QVBoxLayout(m_errorBody);
     errorLayout->setContentsMargins(24, 24, 24, 24);
+    pageLayout->addWidget(m_errorBody, 1);
     addWidget(m_errorPage);
+}
+
+void LoadPages::setErrorHeader(QWidget *header)
+{
+    delete m_errorHeader;
+    m_errorHeader = header;
+    if (header)
+        static_cast<QVBoxLayout *>(m_errorPage->layout())->insertWidget(0, header);
 }
 
 void LoadPages::addContent(QWidget *page)
@@ -41,7 +54,7 @@ void LoadPages::showLoading()
 
 void LoadPages::showError(const QString &message, std::function<void()> retry)
 {
-    auto *layout = static_cast<QVBoxLayout *>(m_errorPage->layout());
+    auto *layout = static_cast<QVBoxLayout *>(m_errorBody->layout());
     clearLayout(layout);
     auto *button = filledButton(QStringLiteral("Reîncearcă"));
     button->setObjectName(m_prefix + QStringLiteral("_retry"));
@@ -53,6 +66,9 @@ void LoadPages::showError(const QString &message, std::function<void()> retry)
     layout->addWidget(panel, 0, Qt::AlignHCenter);
     layout->addStretch();
     setCurrentWidget(m_errorPage);
+    // The one thing to do next; a page loading out of sight takes no keyboard.
+    if (isVisible())
+        button->setFocus(Qt::OtherFocusReason);
 }
 
 void LoadPages::showContent(QWidget *page)

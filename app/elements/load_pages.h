@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStackedWidget>
 
 #include <functional>
@@ -19,14 +20,19 @@ public:
 
     void addContent(QWidget *page);
     void showLoading();
-    // "Nu ne-am putut conecta" with `message`; "Reîncearcă" runs `retry`.
+    // "Nu ne-am putut conecta" with `message`; "Reîncearcă" runs `retry` and takes the keyboard
+    // when the page is shown.
     void showError(const QString &message, std::function<void()> retry);
     void showContent(QWidget *page);
+    // What stays above the error panel (a page's header with its way out); replaces any before.
+    void setErrorHeader(QWidget *header);
 
 private:
     QString m_prefix;
     QWidget *m_spinnerPage;
     QWidget *m_errorPage;
+    QPointer<QWidget> m_errorHeader;
+    QWidget *m_errorBody;
 };
 
 } // namespace velmora

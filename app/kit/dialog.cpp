@@ -72,6 +72,11 @@ QPushButton *AlertDialog::addAction(const QString &label, ButtonVariant variant,
 QPushButton *AlertDialog::addButton(const QString &label, ButtonVariant variant)
 {
     QPushButton *button = makeButton(variant, label, this);
+    // The first filled action is what Enter does.
+    if (variant == ButtonVariant::filled && !m_hasDefault) {
+        button->setDefault(true);
+        m_hasDefault = true;
+    }
     m_actions->addWidget(button);
     return button;
 }

@@ -25,7 +25,8 @@ public:
 
     void setText(const QString &text);
     void setContent(QWidget *content);
-    // A button that closes the dialog with `result`.
+    // A button that closes the dialog with `result`. The first filled one is the default: Enter
+    // presses it unless another button has the keyboard.
     QPushButton *addAction(const QString &label, ButtonVariant variant, QVariant result);
     // A button that leaves the dialog open: the caller connects it.
     QPushButton *addButton(const QString &label, ButtonVariant variant);
@@ -52,6 +53,7 @@ private:
     QColor m_background;
     qreal m_radius = 28;
     int m_contentWidth = 0;
+    bool m_hasDefault = false;
 };
 
 // Shows `content` as a dialog over the current page and completes with its result.

@@ -3,9 +3,12 @@
 #include "motion.h"
 #include "theme/brand.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
 namespace velmora {
 
@@ -105,6 +108,31 @@ void ModalLayer::mousePressEvent(QMouseEvent *event)
     if (m_content && !m_content->geometry().contains(event->position().toPoint()))
         emit scrimPressed();
     event->accept();
+}
+
+void ModalLayer::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || !m_content || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Enter presses the button that has the keyboard, else the dialog's default one.
+    auto *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    if (focused && m_content->isAncestorOf(focused) && focused->isEnabled()) {
+        focused->click();
+        event->accept();
+        return;
+    }
+    const QList<QPushButton *> buttons = m_content->findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        if (button->isDefault() && button->isVisibleTo(m_content) && button->isEnabled()) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ModalLayer::resizeEvent(QResizeEvent *)

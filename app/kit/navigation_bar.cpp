@@ -12,6 +12,9 @@ namespace velmora {
 namespace {
 
 constexpr int kBarHeight = 80;
+// A rail's destination: the bar's pill and label, with room between them.
+constexpr int kRailItemHeight = 76;
+constexpr int kRailTop = 12;
 
 class DestinationButton final : public QAbstractButton
 {
@@ -103,6 +106,18 @@ void NavigationBar::setDestinations(const QList<NavigationDestination> &destinat
     arrange();
 }
 
+void NavigationBar::setRail(bool rail)
+{
+    if (rail == m_rail)
+        return;
+    m_rail = rail;
+    setSizePolicy(rail ? QSizePolicy::Fixed : QSizePolicy::Preferred,
+                  rail ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    updateGeometry();
+    arrange();
+    update();
+}
+
 void NavigationBar::setCurrentIndex(int index)
 {
     if (index < 0 || index >= count())
@@ -124,6 +139,8 @@ QAbstractButton *NavigationBar::button(int index) const
 
 QSize NavigationBar::sizeHint() const
 {
+    if (m_rail)
+        return QSize(kRailWidth, kRailTop + std::max(1, count()) * kRailItemHeight);
     return QSize(std::max(1, count()) * 96, kBarHeight);
 }
 
@@ -131,6 +148,11 @@ void NavigationBar::arrange()
 {
     if (m_buttons.isEmpty())
         return;
+    if (m_rail) {
+        for (int i = 0; i < count(); ++i)
+            m_buttons[i]->setGeometry(0, kRailTop + i * kRailItemHeight, width(), kRailItemHeight);
+        return;
+    }
     const qreal share = static_cast<qreal>(width()) / count();
     for (int i = 0; i < count(); ++i) {
         const int left = qRound(share * i);
@@ -148,6 +170,10 @@ void NavigationBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Brand::at(Brand::night, 0.92));
+    if (m_rail) {
+        // The rail's edge against the page.
+        painter.fillRect(QRect(width() - 1, 0, 1, height()), Brand::at(Brand::lavender, 0.12));
+    }
 }
 
 } // namespace velmora

@@ -21,13 +21,19 @@ void paintNavigationDestination(QPainter &painter, const QRectF &box,
                                 const NavigationDestination &destination, bool selected, int badge,
                                 bool focused);
 
-// The bottom navigation bar: night blue at 92 %, a gold pill behind the selected icon.
+// The bottom navigation bar: night blue at 92 %, a gold pill behind the selected icon. On a wide
+// window it stands as a rail down the left edge, the same destinations one under another.
 class NavigationBar : public QWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr int kRailWidth = 96;
+
     explicit NavigationBar(QWidget *parent = nullptr);
+
+    void setRail(bool rail);
+    bool isRail() const { return m_rail; }
 
     void setDestinations(const QList<NavigationDestination> &destinations);
     int count() const { return static_cast<int>(m_buttons.size()); }
@@ -52,6 +58,7 @@ private:
 
     QList<QAbstractButton *> m_buttons;
     int m_current = 0;
+    bool m_rail = false;
 };
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #include "page_scroll.h"
 
+#include "page_column.h"
+
 #include <QScrollArea>
 
 namespace velmora {
@@ -20,6 +22,7 @@ void setUpPageScroll(QScrollArea *scroll)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
                                          "{ background: transparent; }"));
+    capScrollColumn(scroll);
 }
 
 void fillPageBackground(QWidget *page, const QColor &color)

@@ -2,6 +2,7 @@
 
 #include "clear_layout.h"
 #include "motion.h"
+#include "page_column.h"
 #include "refresh_indicator.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ RefreshList::RefreshList(QWidget *parent)
     m_layout->setSpacing(0);
     m_layout->addStretch(1);
     setWidget(m_content);
+    capScrollColumn(this);
     m_indicator->hide();
 
     for (const QKeySequence &keys :

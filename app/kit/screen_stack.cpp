@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 
 namespace velmora {
 
@@ -75,10 +76,12 @@ std::shared_ptr<Completion> ScreenStack::add(Route route)
         if (index >= 0)
             removeAt(static_cast<std::size_t>(index), QVariant());
     });
+    widget->installEventFilter(this);
     m_routes.push_back(std::move(route));
     arrange();
     focusTop();
     emit routesChanged();
+    updateTitle();
     return done;
 }
 
@@ -150,6 +153,7 @@ void ScreenStack::removeAt(std::size_t index, QVariant result)
         focusTop();
     route.completion->complete(std::move(result));
     emit routesChanged();
+    updateTitle();
 }
 
 void ScreenStack::arrange()
@@ -195,16 +199,22 @@ void ScreenStack::focusTop()
         setFocus(Qt::OtherFocusReason);
         return;
     }
-    // A dialog takes the keyboard at once: its first control gets the focus.
+    // A dialog takes the keyboard at once: its default button, else the first thing that takes
+    // the focus (a dialog that holds the keyboard itself comes before its controls).
+    QWidget *first = nullptr;
     const QList<QWidget *> candidates = top->findChildren<QWidget *>();
     for (QWidget *candidate : candidates) {
-        if ((candidate->focusPolicy() & Qt::TabFocus) && candidate->isVisibleTo(top) &&
-            candidate->isEnabled()) {
-            candidate->setFocus(Qt::OtherFocusReason);
+        if (!(candidate->focusPolicy() & Qt::TabFocus) || !candidate->isVisibleTo(top) ||
+            !candidate->isEnabled())
+            continue;
+        if (auto *button = qobject_cast<QPushButton *>(candidate); button && button->isDefault()) {
+            button->setFocus(Qt::OtherFocusReason);
             return;
         }
+        if (!first)
+            first = candidate;
     }
-    top->setFocus(Qt::OtherFocusReason);
+    (first ? first : top)->setFocus(Qt::OtherFocusReason);
 }
 
 void ScreenStack::keepFocusInModal(QWidget *now)
@@ -282,6 +292,29 @@ int ScreenStack::indexOf(QWidget *route) const
             return i;
     }
     return -1;
+}
+
+void ScreenStack::updateTitle()
+{
+    QString title;
+    for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it) {
+        if (!it->widget)
+            continue;
+        title = it->widget->windowTitle();
+        if (!title.isEmpty() || it->kind == RouteKind::page)
+            break;
+    }
+    if (title == m_title)
+        return;
+    m_title = title;
+    emit titleChanged(m_title);
+}
+
+bool ScreenStack::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::WindowTitleChange)
+        updateTitle();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ScreenStack::resizeEvent(QResizeEvent *)

@@ -81,11 +81,16 @@ public:
     QWidget *currentPage() const;
     QWidget *topRoute() const;
     bool contains(QWidget *route) const;
+    // What the window's title names: the top dialog's title when it has one (a call names its
+    // caller), else the current page's. Routes give it as their windowTitle.
+    QString title() const { return m_title; }
 
 signals:
     void routesChanged();
+    void titleChanged(const QString &title);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -108,8 +113,10 @@ private:
     static bool mayDismiss(const Route &route);
     void keepFocusInModal(QWidget *now);
     int indexOf(QWidget *route) const;
+    void updateTitle();
 
     std::vector<Route> m_routes;
+    QString m_title;
     MessageBar *m_messageBar = nullptr;
 };
 

@@ -109,8 +109,8 @@ TimePickerDialog::TimePickerDialog(QTime initial, const QString &helpText, QWidg
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    // The toolkit's own words are in English, like the rest of its texts.
-    QPushButton *cancel = textButton(QStringLiteral("Cancel"), this);
+    // The one word of the picker a Romanian reader would otherwise meet in English.
+    QPushButton *cancel = textButton(QStringLiteral("Anulează"), this);
     cancel->setObjectName(QStringLiteral("time_picker_cancel"));
     QPushButton *ok = textButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("time_picker_ok"));

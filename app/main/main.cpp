@@ -7,6 +7,7 @@
 #include "core/startup.h"
 #include "elements/avatar_cache.h"
 #include "elements/empty_state.h"
+#include "kit/dialog.h"
 #include "kit/navigator_key.h"
 #include "kit/screen_stack.h"
 #include "platform/url_launcher.h"
@@ -27,7 +28,10 @@
 #include "services/speech_bridge.h"
 #include "services/web_sso.h"
 #include "services/zelk_updater.h"
+#include "theme/brand.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -154,6 +158,7 @@ SettingsScreen::Services Application::settingsServices()
     services.showUpdateDialog = [this](QWidget *, ZelkUpdateInfo info) {
         return showUpdateDialog(std::move(info));
     };
+    services.quit = [this] { askToQuit(); };
     return services;
 }
 
@@ -228,14 +233,20 @@ RootPage Application::makeRootPage(RootTab tab, RootPageActions actions)
             m_navigator.push(new SettingsScreen(std::move(request), settingsServices()));
         },
         {},
+        [this] { return m_session->user(); },
     };
     auto *home = new HomeScreen(std::move(services),
                                 {std::move(actions.openNotifications), std::move(actions.logout),
                                  std::move(actions.setUnread)});
     const QPointer<HomeScreen> guarded(home);
-    return RootPage{home, [guarded] {
+    return RootPage{home,
+                    [guarded] {
                         if (guarded)
                             guarded->load();
+                    },
+                    [guarded] {
+                        if (guarded)
+                            guarded->openSettings();
                     }};
 }
 
@@ -262,6 +273,22 @@ QWidget *Application::makeRootScreen()
         {},
     };
     return new RootScreen(std::move(services));
+}
+
+QCoro::Task<> Application::askToQuit()
+{
+    ScreenStack *stack = m_navigator.stack();
+    if (!stack || m_askingToQuit || m_calls->quitting())
+        co_return;
+    m_askingToQuit = true;
+    const bool confirmed = co_await askYesNo(
+        *stack, QStringLiteral("Închizi Velmora?"),
+        QStringLiteral("Apelurile echipei nu te vor mai suna pe acest calculator până deschizi "
+                       "din nou Velmora."),
+        QStringLiteral("Rămân"), QStringLiteral("Ieșire"), Brand::navy);
+    m_askingToQuit = false;
+    if (confirmed)
+        co_await m_calls->quit();
 }
 
 void Application::signedIn()
@@ -304,6 +331,10 @@ void Application::mount(bool signedIn)
         layout->setContentsMargins(0, 0, 0, 0);
     }
     m_hostWindow->layout()->addWidget(m_root);
+    // Quitting must not need the tray: some desktops have none.
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_hostWindow);
+    quit->setContext(Qt::WindowShortcut);
+    connect(quit, &QShortcut::activated, this, [this] { askToQuit(); });
     emit mounted(signedIn);
 }
 

@@ -74,6 +74,8 @@ private:
     QCoro::Task<> openWebPage(WebTarget target, std::optional<qint64> id,
                               std::optional<QString> title);
     void signedIn();
+    // Asks first, since calls stop ringing; then ends the program.
+    QCoro::Task<> askToQuit();
     bool openArenaRoom(qint64 sessionId, std::function<void()> closed);
 
     PlatformServices m_services;
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<ArenaCallService> m_arena;
     std::unique_ptr<DesktopCallService> m_calls;
     QPointer<VelmoraApp> m_root;
+    bool m_askingToQuit = false;
 };
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include "core/api_answer.h"
 #include "core/api_client.h"
 #include "core/journey_log.h"
+#include "core/role_helper.h"
 #include "elements/glass_card.h"
 #include "elements/live_dot.h"
 #include "elements/load_pages.h"
@@ -13,6 +14,7 @@
 #include "home/staff_body.h"
 #include "kit/buttons.h"
 #include "kit/icon_button.h"
+#include "kit/page_column.h"
 #include "kit/paint_trace.h"
 #include "kit/refresh_list.h"
 #include "kit/text_block.h"
@@ -88,7 +90,37 @@ HomeScreen::HomeScreen(Services services, Actions actions, QWidget *parent)
     m_pages->addContent(m_list);
 
     redraw();
+    readStoredUser();
     load();
+}
+
+QCoro::Task<> HomeScreen::readStoredUser()
+{
+    if (!m_services.storedUser)
+        co_return;
+    QPointer<HomeScreen> alive(this);
+    const SessionUser stored = co_await m_services.storedUser();
+    if (!alive)
+        co_return;
+    const AppProfile profile = RoleHelper::profileFor(stored.role);
+    const QString profileName = profile == AppProfile::parent  ? QStringLiteral("parent")
+                                : profile == AppProfile::staff ? QStringLiteral("staff")
+                                                               : QStringLiteral("pathfinder");
+    m_storedUser =
+        DashboardUser::fromJson({{QStringLiteral("name"), stored.name},
+                                 {QStringLiteral("first_name"), stored.name.section(u' ', 0, 0)},
+                                 {QStringLiteral("role"), stored.role},
+                                 {QStringLiteral("profile"), profileName},
+                                 {QStringLiteral("email"), stored.email.value_or(QString())}});
+    if (!m_data && !m_loading)
+        redraw();
+}
+
+DashboardUser HomeScreen::shownUser() const
+{
+    if (m_data)
+        return m_data->user;
+    return m_storedUser.value_or(DashboardUser{});
 }
 
 QCoro::Task<> HomeScreen::load()
@@ -124,16 +156,22 @@ void HomeScreen::redraw()
 {
     if (m_loading)
         m_pages->showLoading();
-    else if (!m_data)
+    else if (!m_data) {
+        // The header stays, and with it the way to the settings and the sign-out.
+        auto *header = new QWidget;
+        auto *margins = new QVBoxLayout(header);
+        margins->setContentsMargins(kSide, 8, kSide, 0);
+        margins->addWidget(buildHeader(shownUser(), 0));
+        m_pages->setErrorHeader(new PageColumn(header));
         m_pages->showError(m_message.value_or(QString()), [this] { load(); });
-    else
+    } else
         m_pages->showContent(m_list);
 }
 
 void HomeScreen::fillList()
 {
     const Dashboard &data = *m_data;
-    QList<QWidget *> items{buildHeader(data)};
+    QList<QWidget *> items{buildHeader(data.user, data.unreadNotifications)};
     for (const LiveRoom &room : data.arenaLive)
         items << homeSpacer(14) << buildLiveCard(room);
     const QString &profile = data.user.profile;
@@ -175,10 +213,9 @@ QString HomeScreen::bellTooltip(int unread)
     return QString::number(unread) + QStringLiteral(" notificări necitite");
 }
 
-QWidget *HomeScreen::buildHeader(const Dashboard &data)
+QWidget *HomeScreen::buildHeader(const DashboardUser &user, qint64 unreadNotifications)
 {
-    const DashboardUser &user = data.user;
-    const int unread = static_cast<int>(std::clamp<qint64>(data.unreadNotifications, 0, 9999));
+    const int unread = static_cast<int>(std::clamp<qint64>(unreadNotifications, 0, 9999));
 
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("home_header"));
@@ -192,9 +229,11 @@ QWidget *HomeScreen::buildHeader(const Dashboard &data)
 
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    const QString hello =
-        greetingFor(m_services.now().time()) + QStringLiteral(", ") + user.displayName() + u'!';
-    auto *greetingLine = textBlock(hello, 21, 900, Brand::white, 1);
+    const QString name = user.displayName();
+    const QString hello = greetingFor(m_services.now().time()) +
+                          (name.isEmpty() ? QString() : QStringLiteral(", ") + name) + u'!';
+    // Two lines rather than a name cut short on a narrow window.
+    auto *greetingLine = textBlock(hello, 21, 900, Brand::white, 2);
     greetingLine->setObjectName(QStringLiteral("home_greeting"));
     auto *roleLine = textBlock(user.roleLabel(), 14, 600, Brand::goldLight, 1);
     roleLine->setObjectName(QStringLiteral("home_role"));
@@ -262,10 +301,11 @@ QWidget *HomeScreen::buildLiveCard(const LiveRoom &room)
 
 void HomeScreen::openSettings()
 {
-    if (!m_services.openSettings || !m_data)
+    if (!m_services.openSettings || m_loading)
         return;
     QPointer<HomeScreen> self(this);
-    m_services.openSettings(HomeSettingsRequest{m_data->user.raw, m_data->user.roleLabel(),
+    const DashboardUser user = shownUser();
+    m_services.openSettings(HomeSettingsRequest{user.raw, user.roleLabel(),
                                                 [self] {
                                                     if (self)
                                                         self->web(WebTarget::profile);

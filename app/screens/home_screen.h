@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dashboard.h"
+#include "core/session.h"
 #include "core/web_target.h"
 #include "home/home_parts.h"
 
@@ -49,6 +50,8 @@ public:
         std::function<void(HomeSettingsRequest)> openSettings;
         // The device's local time; the system clock unless a test hands in its own.
         std::function<QDateTime()> now;
+        // Who signed in, as stored at sign-in: the header of a home whose first load failed.
+        std::function<QCoro::Task<SessionUser>()> storedUser;
     };
 
     // Given by the root screen.
@@ -71,14 +74,19 @@ public:
 
     static QString bellTooltip(int unread);
 
+    // The settings page for the user shown (the stored one while the dashboard is missing).
+    void openSettings();
+
 private:
     void redraw();
     void fillList();
-    QWidget *buildHeader(const Dashboard &data);
+    QCoro::Task<> readStoredUser();
+    // The dashboard's user, or the one stored at sign-in while there is no dashboard.
+    DashboardUser shownUser() const;
+    QWidget *buildHeader(const DashboardUser &user, qint64 unreadNotifications);
     QWidget *buildLiveCard(const LiveRoom &room);
     // What the profile's body may do; safe to call after the screen went.
     HomeActions bodyActions();
-    void openSettings();
     QCoro::Task<> team(qint64 teamId, QString teamName);
     QCoro::Task<> web(WebTarget target, std::optional<qint64> id = {},
                       std::optional<QString> title = {});
@@ -88,6 +96,7 @@ private:
     bool m_loading = true;
     std::optional<Dashboard> m_data;
     std::optional<QString> m_message;
+    std::optional<DashboardUser> m_storedUser;
     LoadPages *m_pages = nullptr;
     RefreshList *m_list = nullptr;
 };

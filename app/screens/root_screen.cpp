@@ -9,7 +9,9 @@
 
 #include <QAbstractButton>
 #include <QJsonValue>
+#include <QKeySequence>
 #include <QPointer>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -72,15 +74,28 @@ RootScreen::RootScreen(Services services, QWidget *parent)
             QTimer::singleShot(delay, context, std::move(run));
         };
     }
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    m_layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
     m_body = new QStackedWidget(this);
-    layout->addWidget(m_body, 1);
+    m_layout->addWidget(m_body, 1);
     m_bar = new NavigationBar(this);
     m_bar->hide();
-    layout->addWidget(m_bar);
+    m_layout->addWidget(m_bar);
     connect(m_bar, &NavigationBar::destinationSelected, this, &RootScreen::select);
+
+    // Keys for the sections, wherever the keyboard is in the shell (a web tab included).
+    for (int number = 1; number <= 5; ++number) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + number)), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, number] {
+            if (m_profile)
+                select(number - 1);
+        });
+    }
+    auto *settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    settings->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(settings, &QShortcut::activated, this, &RootScreen::openSettings);
 
     IntroDone &intro = m_services.introDone ? *m_services.introDone : BrandStage::introDone();
     if (intro.value())
@@ -123,7 +138,33 @@ QCoro::Task<> RootScreen::readProfile()
     for (int index = 0; index < m_bar->count(); ++index)
         m_bar->button(index)->setObjectName(QStringLiteral("tab_") + keyOf(tabs().at(index)));
     m_bar->show();
+    placeBar();
     rebuild();
+}
+
+void RootScreen::resizeEvent(QResizeEvent *event)
+{
+    placeBar();
+    QWidget::resizeEvent(event);
+}
+
+void RootScreen::placeBar()
+{
+    const bool rail = width() >= kRailFrom;
+    // The bar comes after the body in the layout: bottom as a bar, left as a rail.
+    m_layout->setDirection(rail ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
+    m_bar->setRail(rail);
+}
+
+void RootScreen::openSettings()
+{
+    if (!m_profile)
+        return;
+    const int home = indexOf(RootTab::home);
+    if (home >= 0 && currentTab() != RootTab::home)
+        select(home);
+    if (m_openSettings)
+        m_openSettings();
 }
 
 void RootScreen::rebuild()
@@ -146,6 +187,8 @@ void RootScreen::rebuild()
     }
     m_body->setCurrentIndex(m_current);
     m_bar->setCurrentIndex(m_current);
+    // The window's title names the section shown.
+    setWindowTitle(destinationOf(list.at(m_current)).label);
     const int notifications = indexOf(RootTab::notifications);
     if (notifications >= 0)
         m_bar->setBadge(notifications, m_unread);
@@ -172,6 +215,8 @@ QWidget *RootScreen::buildPage(RootTab tab)
         RootPage made = m_services.makePage ? m_services.makePage(tab, actions) : RootPage{};
         if (made.reload)
             m_reloads.insert(tab, std::move(made.reload));
+        if (made.openSettings)
+            m_openSettings = std::move(made.openSettings);
         if (made.page)
             return made.page;
         if (tab == RootTab::home)
@@ -267,8 +312,8 @@ QCoro::Task<> RootScreen::logout()
     const Services services = m_services;
     const QString title = QStringLiteral("Ieși din cont?");
     const QString text = QStringLiteral(
-        "Pe acest telefon nu vei mai primi notificări pentru contul tău până intri din nou. "
-        "Dacă ai cerut să fie ținut minte, contul rămâne pe ecranul de intrare — o apăsare și "
+        "Pe acest calculator nu vei mai primi notificări pentru contul tău până intri din nou. "
+        "Dacă ai cerut să fie ținut minte, contul rămâne pe ecranul de intrare — un clic și "
         "ești înapoi.");
     const QString stay = QStringLiteral("Rămân");
     const QString leave = QStringLiteral("Ieși");

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QStackedWidget;
 
 namespace velmora {
@@ -44,9 +45,13 @@ struct RootPage
 {
     QWidget *page = nullptr;
     std::function<void()> reload;
+    // Opens the settings from this page (home); empty where the page has no way there.
+    std::function<void()> openSettings;
 };
 
-// The signed-in shell: the tabs of the user's role at the bottom, the chosen tab's page above.
+// The signed-in shell: the tabs of the user's role at the bottom, the chosen tab's page above; on
+// a wide window the tabs stand as a rail on the left. Ctrl+1… choose a tab, Ctrl+, opens the
+// settings.
 class RootScreen : public QWidget, public BackHandler
 {
     Q_OBJECT
@@ -78,6 +83,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds kUpdateDelay{2000};
+    // From this width the tabs stand as a rail on the left instead of a bar at the bottom.
+    static constexpr int kRailFrom = 1000;
 
     explicit RootScreen(Services services, QWidget *parent = nullptr);
 
@@ -96,8 +103,14 @@ public:
     QCoro::Task<> logout();
 
     bool handleBack() override;
+    // The settings, through the home page (built first if need be).
+    void openSettings();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeBar();
     QCoro::Task<> readProfile();
     QCoro::Task<> backInTab(RootTab tab);
     void rebuild();
@@ -113,6 +126,8 @@ private:
     QHash<RootTab, QWidget *> m_pages;
     QHash<RootTab, std::function<QCoro::Task<bool>()>> m_webBack;
     QHash<RootTab, std::function<void()>> m_reloads;
+    std::function<void()> m_openSettings;
+    QBoxLayout *m_layout = nullptr;
     QStackedWidget *m_body = nullptr;
     NavigationBar *m_bar = nullptr;
 };

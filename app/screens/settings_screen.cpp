@@ -108,7 +108,16 @@ SettingsScreen::SettingsScreen(HomeSettingsRequest request, Services services, Q
                                QStringLiteral("Velmora"));
     m_updateTile->setObjectName(QStringLiteral("settings_update"));
     connect(m_updateTile, &QAbstractButton::clicked, this, [this] { checkUpdate(); });
-    list->addWidget(section(QStringLiteral("Aplicația"), {m_updateTile}));
+    QList<QWidget *> appTiles{m_updateTile};
+    if (m_services.quit) {
+        auto *quit = new LinkRow(QStringLiteral("power_settings_new"), QStringLiteral("Ieșire"),
+                                 QStringLiteral("Închide Velmora (Ctrl+Q)"));
+        quit->setObjectName(QStringLiteral("settings_quit"));
+        quit->setTrailingIcon({});
+        connect(quit, &QAbstractButton::clicked, this, [this] { m_services.quit(); });
+        appTiles.append(quit);
+    }
+    list->addWidget(section(QStringLiteral("Aplicația"), appTiles));
     list->addStretch();
     scroll->setWidget(content);
 

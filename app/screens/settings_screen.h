@@ -33,6 +33,8 @@ public:
         std::function<QCoro::Task<ZelkUpdateInfo>()> checkForUpdate;
         // Shows the update offer over `context`; completes when it has been closed.
         std::function<QCoro::Task<>(QWidget *context, ZelkUpdateInfo info)> showUpdateDialog;
+        // Ends the program after asking; the tray's quit is not there on every desktop.
+        std::function<void()> quit;
     };
 
     static inline const QString kUpToDate = QStringLiteral("Ai ultima versiune.");

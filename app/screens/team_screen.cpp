@@ -34,7 +34,8 @@ constexpr int kSide = 18;
 
 QString heading(const TeamRecord &team)
 {
-    return team.name + QStringLiteral(" · ") + team.clubName.value_or(QString());
+    const QString club = team.clubName.value_or(QString()).trimmed();
+    return club.isEmpty() ? team.name : team.name + QStringLiteral(" · ") + club;
 }
 
 QString quizLine(const TeamStats &stats)

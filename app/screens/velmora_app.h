@@ -24,7 +24,15 @@ public:
     ScreenStack *screens() const { return m_screens; }
     BrandStage *stage() const { return m_stage; }
 
+    // "<page> — Velmora", or the name alone when the page has no title.
+    static QString windowTitleFor(const QString &page);
+
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    void showTitle();
+
     const bool m_signedIn;
     QWidget *m_firstScreen = nullptr;
     ScreenStack *m_screens = nullptr;

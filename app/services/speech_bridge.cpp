@@ -16,7 +16,7 @@ namespace {
 
 const QString kText = QStringLiteral("text");
 const QString kError = QStringLiteral("error");
-const QString kUnavailable = QStringLiteral("Dictarea nu e disponibilă pe acest telefon.");
+const QString kUnavailable = QStringLiteral("Dictarea nu e disponibilă pe acest calculator.");
 
 QJsonObject textAnswer(const QString &text)
 {

@@ -16,7 +16,9 @@
 #include "web_page.h"
 #include "webview_env.h"
 
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -64,6 +66,19 @@ WebModuleView::WebModuleView(WebContext context, WebModuleViewConfig config, QWi
     m_waiting = centred(new ProgressSpinner(36, 4, Brand::gold));
     m_waiting->setObjectName(QStringLiteral("web_waiting"));
     m_layers->addWidget(m_waiting);
+    // F5 and Ctrl+R as in a browser: the page again, or another try after a failure. Only the
+    // view the user can see answers.
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_error)
+                start();
+            else if (m_page)
+                reload();
+        });
+    }
     redraw();
 }
 

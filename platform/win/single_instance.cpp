@@ -21,9 +21,14 @@ BOOL CALLBACK visit(HWND window, LPARAM parameter)
     auto *search = reinterpret_cast<Search *>(parameter);
     if (!GetPropW(window, search->property.c_str()))
         return TRUE;
-    wchar_t title[64] = {};
+    // The title names the page shown before the program's name: "Acasă — Velmora".
+    wchar_t title[1024] = {};
     GetWindowTextW(window, title, static_cast<int>(std::size(title)));
-    if (std::wstring_view(title) != search->title)
+    const std::wstring_view shown(title);
+    const std::wstring suffix = L" \u2014 " + std::wstring(search->title);
+    const bool named =
+        shown == search->title || (shown.size() > suffix.size() && shown.ends_with(suffix));
+    if (!named)
         return TRUE;
     search->found = window;
     return FALSE;

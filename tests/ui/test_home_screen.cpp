@@ -518,8 +518,8 @@ private slots:
             << QJsonArray{team(1, "A", true, 1), team(2, "A", false, 2), team(3, "B", true, 3),
                           team(4, nullptr, true, 4), team(5, nullptr, true, 5)}
             << QStringList{"A", "B", "Fără club"} + tail
-            << QStringList{"A · 1 copii", "A · 2 copii · club", "B · 3 copii", " · 4 copii",
-                           " · 5 copii"};
+            << QStringList{"A · 1 copii", "A · 2 copii · club", "B · 3 copii", "4 copii",
+                           "5 copii"};
     }
 
     void staffTeamsAndHeadings()
@@ -574,8 +574,12 @@ private slots:
         QFETCH(int, gridCards);
         QFETCH(QStringList, links);
         QJsonArray clubList;
-        for (int index = 0; index < clubs; ++index)
-            clubList.append(club(30 + index, QStringLiteral("Club %1").arg(index)));
+        // The last of several clubs comes without a name.
+        for (int index = 0; index < clubs; ++index) {
+            const bool unnamed = clubs >= 2 && index == clubs - 1;
+            clubList.append(
+                club(30 + index, unnamed ? QString() : QStringLiteral("Club %1").arg(index)));
+        }
         serve({{QStringLiteral("user"), staffUser(role)}, {QStringLiteral("clubs"), clubList}});
         HomeScreen *home = open("mihai.stan@velmora.test");
         QTRY_VERIFY(home->data());
@@ -587,6 +591,11 @@ private slots:
         QCOMPARE(linkTitles, links);
         const auto rows = home->findChildren<QWidget *>(QStringLiteral("home_club"));
         QCOMPARE(rows.size(), clubs >= 2 ? clubs : 0);
+        if (!rows.isEmpty()) {
+            QCOMPARE(rows.first()->findChild<TextBlock *>()->text(), QStringLiteral("Club 0"));
+            QCOMPARE(rows.last()->findChild<TextBlock *>()->text(),
+                     QStringLiteral("Club fără nume"));
+        }
     }
 
     void everyStaffCardAndLinkOpensItsTarget()

@@ -8,9 +8,12 @@
 #include "screens/stack_call_screens.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using namespace velmora;
 
@@ -104,15 +107,16 @@ private slots:
         const auto text = [dialog](const char *name) {
             return dialog->findChild<TextBlock *>(QLatin1String(name))->text();
         };
-        QCOMPARE(text("ring_icon"), QStringLiteral("📞"));
+        QCOMPARE(dialog->badge()->initials(), test ? QString() : QStringLiteral("AP"));
         QTEST(text("ring_title"), "title");
+        // The window names the call while it rings.
+        QTEST(m_stack->title(), "title");
         QTEST(text("ring_subtitle"), "subtitle");
         QCOMPARE(dialog->declineButton()->text(), QStringLiteral("Respinge"));
         QTEST(dialog->answerButton()->text(), "answer");
         QCOMPARE(dialog->declineButton()->width(), dialog->answerButton()->width());
         QVERIFY(dialog->declineButton()->x() < dialog->answerButton()->x());
-        QCOMPARE(QApplication::focusWidget(), dialog->answerButton());
-        QVERIFY(dialog->width() <= RingDialog::kMaxWidth);
+        QVERIFY(dialog->width() <= RingDialog::kWideWidth);
         QCOMPARE(dialog->countdownText(), QStringLiteral("Sună încă 45 s"));
         m_app->calls->currentRing()->tick();
         QCOMPARE(dialog->countdownText(), QStringLiteral("Sună încă 44 s"));
@@ -121,6 +125,85 @@ private slots:
         m_stack->requestBack();
         QTest::qWait(50);
         QVERIFY(m_stack->contains(dialog));
+    }
+
+    void keysTypedAsTheCallArrivesAnswerNothing()
+    {
+        RingDialog *dialog = ring({{"call_id", 41}, {"caller", "Ana Pop"}});
+        QVERIFY(dialog);
+        // The dialog itself holds the keyboard, not one of its buttons.
+        QCOMPARE(QApplication::focusWidget(), dialog);
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_A, Qt::Key_Escape})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::qWait(200);
+        QVERIFY(m_stack->contains(dialog));
+        QCOMPARE(statusesOf(m_sim, 41), QStringList{});
+
+        // Once it has been seen, Enter answers; Space and Escape still do nothing.
+        QTest::qWait(int(RingDialog::kKeyGuard.count()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::qWait(100);
+        QVERIFY(m_stack->contains(dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(statusesOf(m_sim, 41), QStringList{"accepted"});
+        QCOMPARE(m_stack->title(), QString());
+    }
+
+    void labelsReadOnTheirColours()
+    {
+        RingDialog *dialog = ring({{"call_id", 51}, {"caller", "Ana Pop"}});
+        QVERIFY(dialog);
+        // Measured once it has faded in.
+        QTRY_VERIFY(!dialog->graphicsEffect());
+        const QImage shot = dialog->grab().toImage();
+        // Inside the round ends and the circle: only the fill and what is drawn on it.
+        const auto areaOf = [dialog](QWidget *inside, QRectF rect, qreal inset) {
+            rect.adjust(inset, rect.height() * 0.15, -inset, -rect.height() * 0.15);
+            return QRectF(inside->mapTo(dialog, rect.topLeft().toPoint()), rect.size()).toRect();
+        };
+        const auto buttonArea = [&areaOf](QPushButton *button) {
+            return areaOf(button, button->rect(), button->height() / 2.0);
+        };
+        const QRectF phone = dialog->badge()->phoneRect();
+        const struct
+        {
+            const char *what;
+            QRect area;
+        } parts[] = {
+            {"answer", buttonArea(dialog->answerButton())},
+            {"decline", buttonArea(dialog->declineButton())},
+            {"phone sign", areaOf(dialog->badge(), phone, phone.width() * 0.15)},
+        };
+        for (const auto &part : parts) {
+            const double ratio = inkContrast(shot, part.area);
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2:1")
+                                                  .arg(QLatin1String(part.what))
+                                                  .arg(ratio, 0, 'f', 2)));
+        }
+    }
+
+    void sizeFollowsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("width");
+        QTest::newRow("420 × 700") << QSize(420, 700) << 420 - 2 * 40;
+        QTest::newRow("900 × 700") << QSize(900, 700) << RingDialog::kMaxWidth;
+        QTest::newRow("1920 × 1080") << QSize(1920, 1080) << RingDialog::kWideWidth;
+    }
+
+    void sizeFollowsTheWindow()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, width);
+        m_stack->resize(window);
+        RingDialog *dialog = ring({{"call_id", 61}, {"caller", "Ana Pop"}});
+        QVERIFY(dialog);
+        QTRY_COMPARE(dialog->width(), width);
+        QCOMPARE(dialog->isWide(), width >= RingDialog::kWideWidth);
+        // Everything fits: the countdown still shows under the buttons.
+        const QWidget *countdown = dialog->findChild<QWidget *>(QStringLiteral("ring_countdown"));
+        QVERIFY(countdown->geometry().bottom() <= dialog->height());
     }
 
     void exactlyOneEnding_data()
@@ -200,6 +283,43 @@ private slots:
     }
 
 private:
+    static double luminance(QColor color)
+    {
+        const auto channel = [](double value) {
+            value /= 255;
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) +
+               0.0722 * channel(color.blue());
+    }
+
+    // The contrast of what is drawn in `area` against its background: the background is the
+    // colour that fills most of it, the ink the pixel that stands out most from it.
+    static double inkContrast(const QImage &image, const QRect &area)
+    {
+        QHash<QRgb, int> counts;
+        const QRect inside = area.intersected(image.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                ++counts[image.pixel(x, y) | 0xFF000000];
+        }
+        QRgb background = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > most) {
+                most = it.value();
+                background = it.key();
+            }
+        }
+        const double under = luminance(QColor(background));
+        double best = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            const double over = luminance(QColor(it.key()));
+            best = std::max(best, (std::max(under, over) + 0.05) / (std::min(under, over) + 0.05));
+        }
+        return best;
+    }
+
     static sim::CallOptions rawOptions(const QJsonObject &record)
     {
         sim::CallOptions options;

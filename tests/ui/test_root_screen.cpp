@@ -14,6 +14,7 @@
 #include "sim/platform_simulator.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -63,6 +64,7 @@ private slots:
         m_intro = std::make_unique<IntroDone>();
         m_reloads.clear();
         m_cookiesDeleted = 0;
+        m_settingsOpened = 0;
         m_loginShown = 0;
         m_updateChecks = 0;
         m_scheduled.clear();
@@ -205,16 +207,71 @@ private slots:
         QCOMPARE(m_updateContext, static_cast<QWidget *>(root));
     }
 
+    void railOrBarByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("rail");
+        QTest::newRow("420") << 420 << false;
+        QTest::newRow("999") << 999 << false;
+        QTest::newRow("1000") << 1000 << true;
+        QTest::newRow("1920") << 1920 << true;
+    }
+
+    void railOrBarByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, rail);
+        RootScreen *root = showRoot(QStringLiteral("PARENT"), width);
+        QVERIFY(root->profile());
+        NavigationBar *bar = root->navigationBar();
+        QCOMPARE(bar->isRail(), rail);
+        const QRect place = bar->geometry();
+        if (rail) {
+            // Down the left edge, the destinations one under another.
+            QCOMPARE(place.topLeft(), QPoint(0, 0));
+            QCOMPARE(place.height(), root->height());
+            QVERIFY(bar->button(1)->y() > bar->button(0)->y());
+            QCOMPARE(bar->button(1)->x(), bar->button(0)->x());
+        } else {
+            QCOMPARE(place.bottom(), root->height() - 1);
+            QCOMPARE(place.width(), root->width());
+            QVERIFY(bar->button(1)->x() > bar->button(0)->x());
+        }
+        // Growing the window past the threshold turns the bar into a rail, and back.
+        m_stack->resize(rail ? 800 : 1400, 800);
+        QTRY_COMPARE(bar->isRail(), !rail);
+    }
+
+    void keysChooseSectionsAndTheTitleFollows()
+    {
+        RootScreen *root = showRoot(QStringLiteral("PATHFINDER"));
+        QVERIFY(root->profile());
+        QCOMPARE(m_stack->title(), QStringLiteral("Acasă"));
+        root->navigationBar()->button(0)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_2, Qt::ControlModifier);
+        QTRY_COMPARE(root->currentTab(), RootTab::quiz);
+        QCOMPARE(m_stack->title(), QStringLiteral("Quiz"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Comma, Qt::ControlModifier);
+        QTRY_COMPARE(m_settingsOpened, 1);
+        QCOMPARE(root->currentTab(), RootTab::home);
+        QCOMPARE(m_stack->title(), QStringLiteral("Acasă"));
+    }
+
     void signOut_data()
     {
         QTest::addColumn<QString>("answer");
-        QTest::newRow("stay") << "Rămân";
-        QTest::newRow("leave") << "Ieși";
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("stay") << "Rămân" << false;
+        QTest::newRow("leave") << "Ieși" << false;
+        // Escape answers no, Enter the default: the filled button, which has the keyboard.
+        QTest::newRow("stay by Escape") << "Rămân" << true;
+        QTest::newRow("leave by Enter") << "Ieși" << true;
     }
 
     void signOut()
     {
         QFETCH(QString, answer);
+        QFETCH(bool, byKey);
         const auto account = m_sim.accounts().at(0);
         QCOMPARE(QCoro::waitFor(m_app.api->login(account.email, account.password, false)),
                  std::nullopt);
@@ -225,7 +282,13 @@ private slots:
         QPushButton *button = nullptr;
         QTRY_VERIFY(button = findButton(answer));
         QVERIFY(findButton(QStringLiteral("Rămân")));
-        button->click();
+        if (byKey) {
+            QCOMPARE(QApplication::focusWidget(), findButton(QStringLiteral("Ieși")));
+            const bool leave = answer == QStringLiteral("Ieși");
+            QTest::keyClick(QApplication::focusWidget(), leave ? Qt::Key_Return : Qt::Key_Escape);
+        } else {
+            button->click();
+        }
         const bool leaves = answer == QStringLiteral("Ieși");
         if (leaves) {
             QTRY_COMPARE(m_loginShown, 1);
@@ -262,7 +325,7 @@ private slots:
     }
 
 private:
-    RootScreen *showRoot(const QString &role)
+    RootScreen *showRoot(const QString &role, int width = 1200)
     {
         if (!role.isNull())
             QCoro::waitFor(
@@ -279,7 +342,8 @@ private:
             },
             [this](RootTab tab, RootPageActions) {
                 return RootPage{new QLabel(QStringLiteral("page")),
-                                [this, tab] { m_reloads.append(tab); }};
+                                [this, tab] { m_reloads.append(tab); },
+                                [this] { ++m_settingsOpened; }};
             },
             [this] { ++m_cookiesDeleted; },
             [this](const QString &notice) {
@@ -297,9 +361,11 @@ private:
         };
         auto *root = new RootScreen(services);
         m_stack = std::make_unique<ScreenStack>();
-        m_stack->resize(1200, 800);
+        m_stack->resize(width, 800);
         m_stack->replaceAll(root);
         m_stack->show();
+        m_stack->activateWindow();
+        (void)QTest::qWaitForWindowActive(m_stack.get());
         // Callers check the profile: QTRY_VERIFY cannot return a value.
         (void)QTest::qWaitFor([root] { return root->profile().has_value(); });
         return root;
@@ -329,6 +395,7 @@ private:
     std::unique_ptr<ScreenStack> m_stack;
     QList<RootTab> m_reloads;
     int m_cookiesDeleted = 0;
+    int m_settingsOpened = 0;
     int m_loginShown = 0;
     QString m_loginNotice;
     int m_updateChecks = 0;

@@ -125,13 +125,13 @@ private slots:
             << "sorin.matei@velmora.test" << kAllTeams << QString() << true << QJsonObject{}
             << "Echipele mele"
             << QStringList{"Luceferii · Clubul Emanuel Brașov", "Cerbii · Clubul Emanuel Brașov",
-                           "Albinele · Clubul Izvorul Sibiu", "Mugurii · ", "Licuricii · "};
+                           "Albinele · Clubul Izvorul Sibiu", "Mugurii", "Licuricii"};
         QTest::newRow("pushed, two teams answered")
             << radu << qint64(31) << "Stejarii" << false
             << QJsonObject{{QStringLiteral("teams"),
                             QJsonArray{teamRecord(31, QStringLiteral("Stejarii"), "Betel"),
                                        teamRecord(32, QStringLiteral("Șoimii"), QString())}}}
-            << "Stejarii" << QStringList{"Stejarii · Betel", "Șoimii · "};
+            << "Stejarii" << QStringList{"Stejarii · Betel", "Șoimii"};
     }
 
     void framesTitlesAndHeadings()

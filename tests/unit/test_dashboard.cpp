@@ -86,7 +86,9 @@ private slots:
                                            << "Director național";
         QTest::newRow("admin") << user("staff", "ADMIN", nullptr) << "Ana"
                                << "Administrator";
-        QTest::newRow("anything else") << user("staff", "INSTRUCTOR", nullptr) << "Ana"
+        QTest::newRow("instructor") << user("staff", "INSTRUCTOR", nullptr) << "Ana"
+                                    << "Instructor";
+        QTest::newRow("anything else") << user("staff", "COACH", nullptr) << "Ana"
                                        << "Staff";
     }
 

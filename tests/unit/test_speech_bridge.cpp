@@ -211,7 +211,8 @@ private slots:
             << error("Ca să dictezi, aplicația are nevoie de microfon (Setări → Aplicații → "
                      "Velmora → Permisiuni).");
         QTest::newRow("recogniser unavailable")
-            << true << false << QString() << error("Dictarea nu e disponibilă pe acest telefon.");
+            << true << false << QString()
+            << error("Dictarea nu e disponibilă pe acest calculator.");
         QTest::newRow("listening cannot start") << true << true << QStringLiteral("nu există model")
                                                 << error("Dictarea nu a pornit: nu există model");
     }
@@ -238,7 +239,7 @@ private slots:
     {
         m_recognizer->initializeAnswers = {false, true};
         m_page->call(1, QStringLiteral("velmora_stt"));
-        QTRY_COMPARE(m_page->answerTo(1), error("Dictarea nu e disponibilă pe acest telefon."));
+        QTRY_COMPARE(m_page->answerTo(1), error("Dictarea nu e disponibilă pe acest calculator."));
         m_page->call(2, QStringLiteral("velmora_stt"));
         QTRY_VERIFY(m_recognizer->isListening());
         m_recognizer->hear(QStringLiteral("gata"), true);

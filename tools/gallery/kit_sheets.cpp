@@ -70,11 +70,12 @@ void dialogSheet(Shooter &shooter)
     Frame frame = frameWith(samplePage(QStringLiteral("Setări")));
     frame.stage->resize(720, 560);
     frame.stage->show();
-    askYesNo(*frame.stack, QStringLiteral("Ieși din cont?"),
-             QStringLiteral("Pe acest telefon nu vei mai primi notificări pentru contul tău până "
-                            "intri din nou. Dacă ai cerut să fie ținut minte, contul rămâne pe "
-                            "ecranul de intrare — o apăsare și ești înapoi."),
-             QStringLiteral("Rămân"), QStringLiteral("Ieși"), Brand::navy);
+    askYesNo(
+        *frame.stack, QStringLiteral("Ieși din cont?"),
+        QStringLiteral("Pe acest calculator nu vei mai primi notificări pentru contul tău până "
+                       "intri din nou. Dacă ai cerut să fie ținut minte, contul rămâne pe "
+                       "ecranul de intrare — un clic și ești înapoi."),
+        QStringLiteral("Rămân"), QStringLiteral("Ieși"), Brand::navy);
     shooter.shoot(frame.stage, QSize(720, 560), QStringLiteral("kit_dialog"));
 }
 

@@ -100,7 +100,7 @@ void themeSheets(Shooter &shooter)
         field->setMinimumWidth(250);
 
     QHBoxLayout *choices = row(column);
-    auto *remember = new QCheckBox(QStringLiteral("Ține minte pe acest telefon"));
+    auto *remember = new QCheckBox(QStringLiteral("Ține minte pe acest calculator"));
     remember->setChecked(true);
     choices->addWidget(labelled(remember, QStringLiteral("check box, ticked")));
     auto *unticked = new QCheckBox(QStringLiteral("Nebifat"));

@@ -87,10 +87,16 @@ QWidget *adminCard(const HomeActions &actions)
     return card;
 }
 
+// A club the platform sent without a name still gets a row that says what it is.
+QString clubName(const ClubRef &club)
+{
+    return club.name.trimmed().isEmpty() ? QStringLiteral("Club fără nume") : club.name;
+}
+
 std::function<void()> clubOpener(const HomeActions &actions, WebTarget target, const ClubRef &club,
                                  const QString &titlePrefix)
 {
-    return [web = actions.web, target, id = club.id, title = titlePrefix + club.name] {
+    return [web = actions.web, target, id = club.id, title = titlePrefix + clubName(club)] {
         if (web)
             web(target, id, title);
     };
@@ -110,12 +116,12 @@ QWidget *actionGrid(const Dashboard &data, const HomeActions &actions)
         const ClubRef &club = data.clubs.at(0);
         cards << new ActionCard(
             QStringLiteral("insights"), QStringLiteral("Statistici club"),
-            club.name + QStringLiteral(" — quiz pe echipe și clasament"),
+            clubName(club) + QStringLiteral(" — quiz pe echipe și clasament"),
             {Brand::teal, Brand::royal},
             clubOpener(actions, WebTarget::clubStats, club, QStringLiteral("Statistici ")));
         cards << new ActionCard(
             QStringLiteral("grid_view"), QStringLiteral("Acoperire capitole"),
-            club.name + QStringLiteral(" — ce capitole sunt acoperite"),
+            clubName(club) + QStringLiteral(" — ce capitole sunt acoperite"),
             {Brand::violet, Brand::royal},
             clubOpener(actions, WebTarget::clubCoverage, club, QStringLiteral("Capitole ")));
     }
@@ -137,15 +143,16 @@ QWidget *clubsCard(const QList<ClubRef> &clubs, const HomeActions &actions)
         row->setContentsMargins(16, 4, 8, 4);
         row->setSpacing(12);
         row->addWidget(new IconView(QStringLiteral("flag_circle"), 24, Brand::goldLight));
-        row->addWidget(textBlock(club.name, 15, 700, Brand::white, 1), 1, Qt::AlignVCenter);
+        row->addWidget(textBlock(clubName(club), 15, 700, Brand::white, 1), 1, Qt::AlignVCenter);
         auto *stats = new IconButton(QStringLiteral("insights"),
-                                     QStringLiteral("Statistici quiz — ") + club.name, line);
+                                     QStringLiteral("Statistici quiz — ") + clubName(club), line);
         stats->setObjectName(QStringLiteral("home_club_stats"));
         QObject::connect(
             stats, &QAbstractButton::clicked, stats,
             clubOpener(actions, WebTarget::clubStats, club, QStringLiteral("Statistici ")));
-        auto *coverage = new IconButton(QStringLiteral("grid_view"),
-                                        QStringLiteral("Acoperire capitole — ") + club.name, line);
+        auto *coverage =
+            new IconButton(QStringLiteral("grid_view"),
+                           QStringLiteral("Acoperire capitole — ") + clubName(club), line);
         coverage->setObjectName(QStringLiteral("home_club_coverage"));
         QObject::connect(
             coverage, &QAbstractButton::clicked, coverage,
@@ -195,8 +202,11 @@ QWidget *teamCard(const TeamSummary &team, const HomeActions &actions)
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(textBlock(team.name, 18, 800, Brand::white, 1));
-    QString line = team.clubName.value_or(QString()) + QStringLiteral(" · ") +
-                   numberText(team.members) + QStringLiteral(" copii");
+    // No club, no separator before the count.
+    const QString club = team.clubName.value_or(QString()).trimmed();
+    QString line = numberText(team.members) + QStringLiteral(" copii");
+    if (!club.isEmpty())
+        line = club + QStringLiteral(" · ") + line;
     if (!team.mine)
         line += QStringLiteral(" · club");
     auto *subtitle = textBlock(line, 13, 400, Brand::lavender, 1);
