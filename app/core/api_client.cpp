@@ -317,10 +317,12 @@ QCoro::Task<> ApiClient::forceLogin()
     if (m_forcing)
         co_return;
     m_forcing = true;
+    const SessionUser user = co_await m_session.user();
     co_await m_session.clear();
     if (m_loginRedirect)
         m_loginRedirect->replaceAllWithLogin(
-            QStringLiteral("Sesiunea a expirat. Te rugăm să te autentifici din nou."));
+            QStringLiteral("Sesiunea a expirat. Te rugăm să te autentifici din nou."),
+            user.email.value_or(QString()));
     m_forcing = false;
 }
 

@@ -26,8 +26,9 @@ class LoginRedirect
 {
 public:
     virtual ~LoginRedirect() = default;
-    // Replaces the whole screen stack, when there is one, with the login screen and the notice.
-    virtual void replaceAllWithLogin(const QString &notice) = 0;
+    // Replaces the whole screen stack, when there is one, with the login screen and the notice;
+    // `email` is the address of the account signed out, to fill in again (empty when unknown).
+    virtual void replaceAllWithLogin(const QString &notice, const QString &email) = 0;
 };
 
 // The only way the application talks to the platform's JSON interface. Every request completes

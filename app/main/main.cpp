@@ -87,12 +87,12 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
 
 Application::~Application() = default;
 
-QWidget *Application::makeLoginScreen(const QString &notice)
+QWidget *Application::makeLoginScreen(const QString &notice, const QString &email)
 {
     return new LoginScreen({*m_api, *m_accounts,
                             [this](const QUrl &url) { m_services.urlLauncher->open(url); },
                             [this] { signedIn(); }},
-                           notice);
+                           notice, email);
 }
 
 namespace {
@@ -306,12 +306,12 @@ bool Application::openArenaRoom(qint64 sessionId, std::function<void()> closed)
     return true;
 }
 
-void Application::replaceAllWithLogin(const QString &notice)
+void Application::replaceAllWithLogin(const QString &notice, const QString &email)
 {
     // Whatever rang belonged to the session that just ended.
     m_calls->endSession();
     if (m_navigator.hasStack())
-        m_navigator.replaceAll(makeLoginScreen(notice));
+        m_navigator.replaceAll(makeLoginScreen(notice, email));
 }
 
 QCoro::Task<> Application::main(QStringList arguments)

@@ -55,8 +55,8 @@ signals:
 
 private:
     void mount(bool signedIn);
-    void replaceAllWithLogin(const QString &notice) override;
-    QWidget *makeLoginScreen(const QString &notice);
+    void replaceAllWithLogin(const QString &notice, const QString &email) override;
+    QWidget *makeLoginScreen(const QString &notice, const QString &email = {});
     QWidget *makeRootScreen();
     RootPage makeRootPage(RootTab tab, RootPageActions actions);
     TeamScreen::Services teamServices();

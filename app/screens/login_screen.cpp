@@ -25,11 +25,15 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
 
 constexpr int kColumnWidth = 420;
+constexpr int kSideMargin = 24;
+constexpr int kEndMargin = 32;
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent,
               Qt::Alignment alignment = Qt::AlignLeft)
@@ -94,7 +98,7 @@ QString displayName(const SavedAccount &account)
 
 } // namespace
 
-LoginScreen::LoginScreen(Services services, QString notice, QWidget *parent)
+LoginScreen::LoginScreen(Services services, QString notice, QString email, QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
     , m_notice(std::move(notice))
@@ -103,26 +107,30 @@ LoginScreen::LoginScreen(Services services, QString notice, QWidget *parent)
     qCDebug(journeyLog) << "login shown";
     setAttribute(Qt::WA_TranslucentBackground);
 
-    QScrollArea *scroll = pageScroll(nullptr, this);
-    scroll->setObjectName(QStringLiteral("login_scroll"));
+    m_scroll = pageScroll(nullptr, this);
+    m_scroll->setObjectName(QStringLiteral("login_scroll"));
+    m_scroll->viewport()->installEventFilter(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    outer->addWidget(m_scroll);
 
     auto *page = new QWidget;
     auto *centring = new QHBoxLayout(page);
-    centring->setContentsMargins(24, 32, 24, 32);
+    centring->setContentsMargins(kSideMargin, kEndMargin, kSideMargin, kEndMargin);
     auto *column = new QWidget(page);
     column->setMaximumWidth(kColumnWidth);
     centring->addStretch();
     centring->addWidget(column, 1);
     centring->addStretch();
-    scroll->setWidget(page);
+    m_scroll->setWidget(page);
 
-    auto *layout = new QVBoxLayout(column);
+    m_columnLayout = new QVBoxLayout(column);
+    QVBoxLayout *layout = m_columnLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addStretch();
+    // Sized by anchorColumn() rather than a stretch, so a banner does not move the logo.
+    m_above = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout->addSpacerItem(m_above);
 
     auto *logo = new QLabel(column);
     logo->setObjectName(QStringLiteral("login_logo"));
@@ -172,6 +180,7 @@ LoginScreen::LoginScreen(Services services, QString notice, QWidget *parent)
     layout->addWidget(m_lower);
     layout->addStretch();
 
+    m_email->setText(email);
     refresh();
     loadAccounts();
 }
@@ -208,12 +217,12 @@ QWidget *LoginScreen::buildForm()
             [this] { m_password->lineEdit()->setFocus(Qt::TabFocusReason); });
     connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, &LoginScreen::submitForm);
 
-    m_remember = new QCheckBox(QStringLiteral("Ține minte pe acest telefon"), form);
+    m_remember = new QCheckBox(QStringLiteral("Ține minte pe acest calculator"), form);
     m_remember->setObjectName(QStringLiteral("login_remember"));
     m_remember->setChecked(true);
     layout->addWidget(m_remember);
-    auto *rememberLine = label(QStringLiteral("Data viitoare intri cu o singură apăsare"),
-                               textFont(12.5), Brand::lavender, form);
+    auto *rememberLine = label(QStringLiteral("Data viitoare intri cu un clic"), textFont(12.5),
+                               Brand::lavender, form);
     rememberLine->setContentsMargins(32, 0, 0, 0);
     layout->addWidget(rememberLine);
 
@@ -232,6 +241,7 @@ QWidget *LoginScreen::buildForm()
         m_showForm = false;
         m_error.reset();
         refresh();
+        focusChooser();
     });
     layout->addWidget(m_back);
 
@@ -269,6 +279,7 @@ QWidget *LoginScreen::buildChooser()
     connect(m_otherAccount, &QPushButton::clicked, this, [this] {
         m_showForm = true;
         refresh();
+        focusFirstEmptyField();
     });
     layout->addWidget(m_otherAccount);
     // The chooser shares its place with the taller form: the room left over goes below it.
@@ -299,7 +310,7 @@ void LoginScreen::rebuildChooserCards()
         texts->addWidget(new ElidedLabel(account.email, textFont(12.5), Brand::lavender, row));
         rowLayout->addLayout(texts, 1);
         auto *forgetButton = new IconButton(QStringLiteral("close"),
-                                            QStringLiteral("Uită contul de pe acest telefon"));
+                                            QStringLiteral("Uită contul de pe acest calculator"));
         forgetButton->setObjectName(QStringLiteral("login_forget_%1").arg(i));
         forgetButton->setIconColor(Brand::lavender);
         connect(forgetButton, &QAbstractButton::clicked, this,
@@ -315,17 +326,77 @@ void LoginScreen::rebuildChooserCards()
             QStringLiteral("Intră ca ") + name);
         card->setObjectName(QStringLiteral("login_account_%1").arg(i));
         m_cards->addWidget(card);
+        // Shown now rather than on the layout's next pass: a hidden widget cannot take the focus.
+        card->show();
     }
 }
 
 void LoginScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // On the desktop the keyboard is the quickest way in: start in the address field.
+    // On the desktop the keyboard is the quickest way in: start in the first field to fill.
     if (!m_focusedOnce && showsForm()) {
         m_focusedOnce = true;
-        m_email->lineEdit()->setFocus(Qt::OtherFocusReason);
+        focusFirstEmptyField();
     }
+}
+
+bool LoginScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        anchorColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoginScreen::anchorColumn()
+{
+    // The column is centred as if it had no banner: a banner then pushes down only what follows
+    // it, and the logo and the title stay where they were.
+    const QWidget *viewport = m_scroll->viewport();
+    const int width = std::min(kColumnWidth, viewport->width() - 2 * kSideMargin);
+    m_columnLayout->invalidate();
+    const int whole = m_columnLayout->hasHeightForWidth() ? m_columnLayout->heightForWidth(width)
+                                                          : m_columnLayout->sizeHint().height();
+    int banners = 0;
+    for (QLabel *banner : {m_noticeBanner, m_errorBanner}) {
+        if (!banner->isHidden())
+            banners +=
+                m_columnLayout->itemAt(m_columnLayout->indexOf(banner))->heightForWidth(width);
+    }
+    const int content = whole - m_above->sizeHint().height() - banners;
+    const int room = viewport->height() - 2 * kEndMargin - content;
+    // In a short window the column sits higher, so that a one-line banner fits without scrolling.
+    const int oneLineBanner = m_errorBanner->fontMetrics().lineSpacing() +
+                              m_errorBanner->contentsMargins().top() +
+                              m_errorBanner->contentsMargins().bottom() + 2;
+    const int above = std::clamp(room / 2, 0, std::max(0, room - oneLineBanner));
+    if (above == m_above->sizeHint().height())
+        return;
+    m_above->changeSize(0, above, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_columnLayout->invalidate();
+}
+
+void LoginScreen::focusFirstEmptyField()
+{
+    // An address of blanks counts as empty; they are selected so that typing replaces them.
+    QLineEdit *field =
+        m_email->text().trimmed().isEmpty() ? m_email->lineEdit() : m_password->lineEdit();
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}
+
+void LoginScreen::focusChooser(const QString &email)
+{
+    // The card of the account tried when it is still there, else the first one. Given as keyboard
+    // focus so that the card draws its outline.
+    QWidget *target = m_otherAccount;
+    const auto tried =
+        std::find_if(m_accounts.cbegin(), m_accounts.cend(),
+                     [&](const SavedAccount &account) { return account.email == email; });
+    const int index = tried == m_accounts.cend() ? 0 : int(tried - m_accounts.cbegin());
+    if (index < m_cards->count())
+        target = m_cards->itemAt(index)->widget();
+    target->setFocus(Qt::TabFocusReason);
 }
 
 bool LoginScreen::showsForm() const
@@ -364,6 +435,7 @@ void LoginScreen::refresh()
     }
     m_chooserSpinner->setVisible(m_busy);
     m_otherAccount->setEnabled(!m_busy);
+    anchorColumn();
 }
 
 QCoro::Task<> LoginScreen::loadAccounts()
@@ -376,6 +448,8 @@ QCoro::Task<> LoginScreen::loadAccounts()
     m_showForm = accounts.isEmpty();
     rebuildChooserCards();
     refresh();
+    if (!m_showForm)
+        focusChooser();
 }
 
 void LoginScreen::submitForm()
@@ -387,6 +461,7 @@ void LoginScreen::submitForm()
     if (email.isEmpty() || password.isEmpty()) {
         m_error = QStringLiteral("Completează emailul și parola.");
         refresh();
+        focusFirstEmptyField();
         return;
     }
     qCDebug(journeyLog) << "sign-in pressed";
@@ -419,6 +494,12 @@ QCoro::Task<> LoginScreen::doLogin(QString email, QString password, bool remembe
         m_showForm = true;
     rebuildChooserCards();
     refresh();
+    // The keyboard comes back where the user acts next: on the form a refused password is
+    // selected, so that typing replaces it.
+    if (showsForm())
+        focusFirstEmptyField();
+    else
+        focusChooser(email);
 }
 
 QCoro::Task<> LoginScreen::forget(SavedAccount account)

@@ -13,6 +13,8 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
+class QSpacerItem;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -39,7 +41,9 @@ public:
         std::function<void()> signedIn;
     };
 
-    explicit LoginScreen(Services services, QString notice = {}, QWidget *parent = nullptr);
+    // `email` fills in the address of an account whose session ended; the password is typed again.
+    explicit LoginScreen(Services services, QString notice = {}, QString email = {},
+                         QWidget *parent = nullptr);
 
     bool showsForm() const;
     bool isBusy() const { return m_busy; }
@@ -48,6 +52,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> loadAccounts();
@@ -58,6 +63,9 @@ private:
     QWidget *buildChooser();
     void rebuildChooserCards();
     void refresh();
+    void anchorColumn();
+    void focusFirstEmptyField();
+    void focusChooser(const QString &email = {});
 
     Services m_services;
     const QString m_notice;
@@ -68,6 +76,9 @@ private:
     std::optional<QString> m_error;
     QList<SavedAccount> m_accounts;
 
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_columnLayout = nullptr;
+    QSpacerItem *m_above = nullptr;
     QLabel *m_subtitle = nullptr;
     QLabel *m_noticeBanner = nullptr;
     QLabel *m_errorBanner = nullptr;

@@ -11,7 +11,12 @@ class RecordingRedirect final : public LoginRedirect
 {
 public:
     QStringList notices;
-    void replaceAllWithLogin(const QString &notice) override { notices.append(notice); }
+    QStringList emails;
+    void replaceAllWithLogin(const QString &notice, const QString &email) override
+    {
+        notices.append(notice);
+        emails.append(email);
+    }
 };
 
 } // namespace velmora::test

@@ -10,9 +10,11 @@
 #include "platform/qt/settings_preferences.h"
 #include "screens/login_screen.h"
 #include "test_keychain.h"
+#include "theme/brand.h"
 
 #include "sim/platform_simulator.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +75,7 @@ class LoginScreenTest : public QObject
 private slots:
     void initTestCase()
     {
+        Brand::apply(Brand::theme());
         QVERIFY(m_sim.start(m_simDir.path()));
         QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
         m_child = m_sim.accounts().at(0);
@@ -130,6 +133,170 @@ private slots:
         QCOMPARE(*screen->error() == QStringLiteral("Completează emailul și parola."),
                  refusedLocally);
         QCOMPARE(m_sim.requestCount(QStringLiteral("auth/login")), refusedLocally ? 0 : 1);
+    }
+
+    // The keyboard lands where the user acts next; a failed chooser sign-in keeps it on the
+    // chooser.
+    void focusAfterEachFailure_data()
+    {
+        QTest::addColumn<bool>("fromChooser");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("fault"); // -1: none
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("selected");
+        const QString child = QStringLiteral("child");
+        const int none = -1;
+        const int offline = int(sim::Fault::Kind::Reset);
+        QTest::newRow("empty e-mail") << false << QString() << QStringLiteral("x") << none
+                                      << QStringLiteral("login_email") << QString();
+        QTest::newRow("blanks-only e-mail")
+            << false << QStringLiteral("   ") << QStringLiteral("x") << none
+            << QStringLiteral("login_email") << QStringLiteral("   ");
+        QTest::newRow("empty password")
+            << false << child << QString() << none << QStringLiteral("login_password") << QString();
+        QTest::newRow("refused password")
+            << false << child << QStringLiteral("wrong-one") << none
+            << QStringLiteral("login_password") << QStringLiteral("wrong-one");
+        QTest::newRow("offline") << false << child << QStringLiteral("secret-typed") << offline
+                                 << QStringLiteral("login_password")
+                                 << QStringLiteral("secret-typed");
+        QTest::newRow("chooser offline: the card tried")
+            << true << QString() << QString() << offline << QStringLiteral("login_account_1")
+            << QString();
+        // The refused account is forgotten: the first card left.
+        QTest::newRow("chooser refused: the first card")
+            << true << QString() << QStringLiteral("changed") << none
+            << QStringLiteral("login_account_0") << QString();
+    }
+
+    void focusAfterEachFailure()
+    {
+        QFETCH(bool, fromChooser);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(int, fault);
+        QFETCH(QString, focused);
+        QFETCH(QString, selected);
+        if (email == QLatin1String("child"))
+            email = m_child.email;
+        if (fault >= 0) {
+            sim::Fault cut;
+            cut.kind = sim::Fault::Kind(fault);
+            m_sim.setFault(QStringLiteral("auth/login"), cut);
+        }
+        if (fromChooser) {
+            remember(m_child);
+            remember(m_other);
+            if (!password.isEmpty())
+                QVERIFY(m_sim.setPassword(m_child.email, password));
+        }
+        LoginScreen *screen = open();
+        QVERIFY(QTest::qWaitForWindowActive(m_stack.get()));
+        if (fromChooser) {
+            QTRY_VERIFY(!screen->showsForm());
+            QTest::mouseClick(screen->findChild<GlassCard *>(QStringLiteral("login_account_1")),
+                              Qt::LeftButton);
+        } else {
+            type(screen, email, password);
+        }
+        QTRY_VERIFY(screen->error().has_value());
+        QVERIFY(!screen->isBusy());
+        QTRY_COMPARE(focusName(), focused);
+        if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget())) {
+            QCOMPARE(edit->selectedText(), selected);
+            // Typing replaces what was selected.
+            QTest::keyClicks(edit, QStringLiteral("n"));
+            QCOMPARE(edit->text(), QStringLiteral("n"));
+        } else {
+            // Not a click's invisible focus: the card shows it holds the keyboard.
+            auto *card = qobject_cast<GlassCard *>(QApplication::focusWidget());
+            QVERIFY(card);
+            const QImage shown = card->grab().toImage();
+            card->clearFocus();
+            QVERIFY(shown != card->grab().toImage());
+        }
+    }
+
+    // A banner grows the column downwards: the logo and the title stay where they were.
+    void bannerDoesNotMoveTheColumn_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("notice");
+        const QString expired =
+            QStringLiteral("Sesiunea a expirat. Te rugăm să te autentifici din nou.");
+        QTest::newRow("420x700") << QSize(420, 700) << QString();
+        QTest::newRow("1200x800") << QSize(1200, 800) << QString();
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << QString();
+        QTest::newRow("1200x800, notice then error") << QSize(1200, 800) << expired;
+    }
+
+    void bannerDoesNotMoveTheColumn()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QString, notice);
+        LoginScreen *plain = open({}, nullptr, window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_stack.get()));
+        QTRY_VERIFY(settled(plain));
+        const QPoint logo = place(plain, "login_logo");
+        const QPoint title = place(plain, "login_title");
+
+        LoginScreen *screen = notice.isEmpty() ? plain : open(notice, nullptr, window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_stack.get()));
+        QTRY_VERIFY(settled(screen));
+        QCOMPARE(place(screen, "login_logo"), logo);
+        type(screen, QString(), QString());
+        auto *error = screen->findChild<QLabel *>(QStringLiteral("login_error"));
+        QTRY_VERIFY(error->isVisible() && settled(screen));
+        QCOMPARE(place(screen, "login_logo"), logo);
+        QCOMPARE(place(screen, "login_title"), title);
+        // The banner sits below the subtitle, in the window.
+        QVERIFY(error->mapTo(m_stack.get(), QPoint()).y() > title.y());
+        QVERIFY(error->mapTo(m_stack.get(), QPoint(0, error->height())).y() <= window.height());
+    }
+
+    // After an expired session the address is filled in and the password is what is left to type.
+    void expiredSessionFillsInTheAddress()
+    {
+        const QString expired =
+            QStringLiteral("Sesiunea a expirat. Te rugăm să te autentifici din nou.");
+        open(expired, nullptr, QSize(1200, 800), m_child.email);
+        QVERIFY(QTest::qWaitForWindowActive(m_stack.get()));
+        QTRY_COMPARE(focusName(), QStringLiteral("login_password"));
+
+        remember(m_other);
+        LoginScreen *screen = open(expired, nullptr, QSize(1200, 800), m_child.email);
+        QVERIFY(QTest::qWaitForWindowActive(m_stack.get()));
+        auto *email = screen->findChild<TextField *>(QStringLiteral("login_email"));
+        auto *password = screen->findChild<TextField *>(QStringLiteral("login_password"));
+        QCOMPARE(email->text(), m_child.email);
+        QCOMPARE(password->text(), QString());
+        // Another account is remembered: the chooser comes first, the form on "Alt cont".
+        QTRY_VERIFY(!screen->showsForm());
+        QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("login_other_account")),
+                          Qt::LeftButton);
+        QVERIFY(screen->showsForm());
+        QCOMPARE(email->text(), m_child.email);
+        QTRY_COMPARE(focusName(), QStringLiteral("login_password"));
+        QTest::keyClicks(password->lineEdit(), m_child.password);
+        QTest::keyClick(password->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(m_signedIn, 1);
+    }
+
+    // The words speak of a computer, not a phone.
+    void desktopWords()
+    {
+        remember(m_child);
+        LoginScreen *screen = open();
+        QTRY_VERIFY(!screen->showsForm());
+        QCOMPARE(screen->findChild<IconButton *>(QStringLiteral("login_forget_0"))->toolTip(),
+                 QStringLiteral("Uită contul de pe acest calculator"));
+        QCOMPARE(screen->findChild<QCheckBox *>(QStringLiteral("login_remember"))->text(),
+                 QStringLiteral("Ține minte pe acest calculator"));
+        QStringList lines;
+        for (const QLabel *label : screen->findChildren<QLabel *>())
+            lines.append(label->text());
+        QVERIFY(lines.contains(QStringLiteral("Data viitoare intri cu un clic")));
     }
 
     void noticeGivesWayToAnError()
@@ -242,17 +409,41 @@ private:
             SavedAccount{account.email, account.password, account.name, account.role, {}})));
     }
 
-    LoginScreen *open(const QString &notice = {}, Accounts *accounts = nullptr)
+    LoginScreen *open(const QString &notice = {}, Accounts *accounts = nullptr,
+                      QSize window = QSize(1200, 800), const QString &email = {})
     {
         m_stack = std::make_unique<ScreenStack>();
-        m_stack->resize(1200, 800);
+        m_stack->resize(window);
         auto *screen = new LoginScreen({*m_app.api, accounts ? *accounts : *m_app.accounts,
                                         [this](const QUrl &url) { m_opened.append(url); },
                                         [this] { ++m_signedIn; }},
-                                       notice);
+                                       notice, email);
         m_stack->replaceAll(screen);
         m_stack->show();
         return screen;
+    }
+
+    // The field or card holding the keyboard, by its name.
+    static QString focusName()
+    {
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && qobject_cast<TextField *>(focused->parentWidget()))
+            focused = focused->parentWidget();
+        return focused ? focused->objectName() : QString();
+    }
+
+    QPoint place(LoginScreen *screen, const char *name) const
+    {
+        return screen->findChild<QWidget *>(QLatin1String(name))->mapTo(m_stack.get(), QPoint());
+    }
+
+    // No layout pass is waiting.
+    static bool settled(LoginScreen *screen)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QPoint before = screen->findChild<QWidget *>(QStringLiteral("login_title"))->pos();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return screen->findChild<QWidget *>(QStringLiteral("login_title"))->pos() == before;
     }
 
     static QString subtitle(LoginScreen *screen)

@@ -194,6 +194,8 @@ private slots:
         QCOMPARE(
             m_redirect.notices,
             QStringList{QStringLiteral("Sesiunea a expirat. Te rugăm să te autentifici din nou.")});
+        // The login screen fills in whose session it was.
+        QCOMPARE(m_redirect.emails, QStringList{kChild});
         QVERIFY(!QCoro::waitFor(m_app.session->isLoggedIn()));
         QVERIFY(QCoro::waitFor(m_app.accounts->all()).isEmpty());
     }
