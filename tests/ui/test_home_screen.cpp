@@ -20,6 +20,7 @@
 #include "sim/api_routes.h"
 #include "sim/platform_simulator.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -285,8 +286,23 @@ private slots:
         QVERIFY(!home->message()->isEmpty());
         auto *retry = home->findChild<QPushButton *>(QStringLiteral("home_retry"));
         QVERIFY(retry && retry->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), retry);
         if (fault.kind == sim::Fault::Kind::Status)
             saveShot(QStringLiteral("home_error.png"));
+        // The header stays, with the user signed in and the way to the settings and sign-out.
+        QWidget *errorPage = home->findChild<QWidget *>(QStringLiteral("home_error"));
+        QTRY_VERIFY(errorPage->findChild<TextBlock *>(QStringLiteral("home_greeting")));
+        QVERIFY(errorPage->findChild<TextBlock *>(QStringLiteral("home_greeting"))
+                    ->text()
+                    .endsWith(QStringLiteral(", Maria!")));
+        auto *settings = errorPage->findChild<QAbstractButton *>(QStringLiteral("home_settings"));
+        QVERIFY(settings && settings->isVisible());
+        settings->click();
+        QVERIFY(m_settings);
+        QCOMPARE(m_settings->user.value(QStringLiteral("name")).toString(),
+                 QStringLiteral("Maria Popescu"));
+        QCOMPARE(m_settings->roleLabel, QStringLiteral("Explorator"));
+        m_settings.reset();
 
         m_sim.clearFaults();
         retry->click();
@@ -777,12 +793,14 @@ private:
             },
             [this](HomeSettingsRequest request) { m_settings = std::move(request); },
             [this] { return m_now; },
+            [this] { return m_app.session->user(); },
         };
         HomeScreen::Actions actions{
             {}, [this] { ++m_logouts; }, [this](int count) { m_unread.append(count); }};
         auto *home = new HomeScreen(services, actions);
         m_stack->replaceAll(home);
         m_stack->show();
+        m_stack->activateWindow();
         return home;
     }
 

@@ -51,6 +51,8 @@ private slots:
             ZelkUpdater::Services{QStringLiteral("127.0.0.1:%1").arg(m_sim.port()), &m_version});
         m_offered.clear();
         m_needsSetup = false;
+        m_withQuit = true;
+        m_quits = 0;
         m_stack = std::make_unique<ScreenStack>();
         m_stack->resize(420, 800);
         m_stack->replaceAll(new QLabel(QStringLiteral("home")));
@@ -119,6 +121,20 @@ private slots:
         QCOMPARE(tile(screen, "settings_update")->subtitle(), "Velmora");
     }
 
+    // A way out that does not need the tray: the row, only where the program can quit.
+    void theQuitRow()
+    {
+        SettingsScreen *screen = open();
+        LinkRow *quit = tile(screen, "settings_quit");
+        QVERIFY(quit);
+        QCOMPARE(quit->text(), QStringLiteral("Ieșire"));
+        QTest::mouseClick(quit, Qt::LeftButton);
+        QCOMPARE(m_quits, 1);
+        QVERIFY(m_stack->pop());
+        m_withQuit = false;
+        QVERIFY(!tile(open(), "settings_quit"));
+    }
+
     void theManualUpdateCheck_data()
     {
         QTest::addColumn<int>("status");
@@ -184,6 +200,8 @@ private:
             m_offered.append(info);
             co_return;
         };
+        if (m_withQuit)
+            services.quit = [this] { ++m_quits; };
         auto *screen = new SettingsScreen({}, std::move(services));
         m_stack->push(screen);
         if (!QTest::qWaitFor([screen] { return screen->isVisible(); }))
@@ -203,6 +221,8 @@ private:
     std::unique_ptr<SettingsPreferences> m_preferences;
     std::unique_ptr<ZelkUpdater> m_updater;
     bool m_needsSetup = false;
+    bool m_withQuit = true;
+    int m_quits = 0;
     QList<ZelkUpdateInfo> m_offered;
     std::unique_ptr<ScreenStack> m_stack;
 };

@@ -140,7 +140,7 @@ private slots:
     void cancelGivesNothing_data()
     {
         QTest::addColumn<bool>("byKey");
-        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Anulează button") << false;
         QTest::newRow("Escape") << true;
     }
 
@@ -148,6 +148,8 @@ private slots:
     {
         QFETCH(bool, byKey);
         open(QTime(21, 0));
+        QCOMPARE(m_picker->findChild<QPushButton *>(QStringLiteral("time_picker_cancel"))->text(),
+                 QStringLiteral("Anulează"));
         type(QStringLiteral("0730"));
         if (byKey)
             QTest::keyClick(m_picker, Qt::Key_Escape);
