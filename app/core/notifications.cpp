@@ -70,6 +70,7 @@ void NotificationsState::apply(const ApiAnswer &answer, bool markAll)
     const std::optional<QJsonObject> data = answer.record();
     if (!data) {
         m_message = answer.messageOr(QStringLiteral("Nu s-au putut încărca notificările."));
+        m_offline = answer.isOffline();
         return;
     }
     m_notifications.clear();

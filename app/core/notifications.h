@@ -50,12 +50,15 @@ public:
     qint64 unreadCount() const { return m_unreadCount; }
     bool isLoading() const { return m_loading; }
     const std::optional<QString> &message() const { return m_message; }
+    // Whether the last failure was no answer at all, rather than one that could not be used.
+    bool offline() const { return m_offline; }
 
 private:
     QList<Notification> m_notifications;
     qint64 m_unreadCount = 0;
     bool m_loading = true;
     std::optional<QString> m_message;
+    bool m_offline = false;
 };
 
 } // namespace velmora

@@ -52,15 +52,19 @@ void LoadPages::showLoading()
     setCurrentWidget(m_spinnerPage);
 }
 
-void LoadPages::showError(const QString &message, std::function<void()> retry)
+void LoadPages::showError(const QString &message, std::function<void()> retry, bool offline)
 {
     auto *layout = static_cast<QVBoxLayout *>(m_errorBody->layout());
     clearLayout(layout);
     auto *button = filledButton(QStringLiteral("Reîncearcă"));
     button->setObjectName(m_prefix + QStringLiteral("_retry"));
     connect(button, &QPushButton::clicked, button, std::move(retry));
-    auto *panel = new EmptyState(QStringLiteral("cloud_off"),
-                                 QStringLiteral("Nu ne-am putut conecta"), message, button);
+    // The title claims no broken connection when the server did answer.
+    auto *panel =
+        new EmptyState(offline ? QStringLiteral("cloud_off") : QStringLiteral("error_outline"),
+                       offline ? QStringLiteral("Nu ne-am putut conecta")
+                               : QStringLiteral("Nu s-au putut încărca datele"),
+                       message, button);
     panel->setMaximumWidth(460);
     layout->addStretch();
     layout->addWidget(panel, 0, Qt::AlignHCenter);

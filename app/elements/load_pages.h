@@ -20,9 +20,10 @@ public:
 
     void addContent(QWidget *page);
     void showLoading();
-    // "Nu ne-am putut conecta" with `message`; "Reîncearcă" runs `retry` and takes the keyboard
-    // when the page is shown.
-    void showError(const QString &message, std::function<void()> retry);
+    // The failure with `message`: "Nu ne-am putut conecta" when no answer came, else "Nu s-au
+    // putut încărca datele" (the server answered). "Reîncearcă" runs `retry` and takes the
+    // keyboard when the page is shown.
+    void showError(const QString &message, std::function<void()> retry, bool offline = true);
     void showContent(QWidget *page);
     // What stays above the error panel (a page's header with its way out); replaces any before.
     void setErrorHeader(QWidget *header);

@@ -15,7 +15,7 @@ ActionGrid::ActionGrid(const QList<QWidget *> &cards, QWidget *parent)
 
 int ActionGrid::heightForWidth(int width) const
 {
-    const int columns = columnsFor(width);
+    const int columns = columnsFor(width, m_cards.size());
     const int rows = (static_cast<int>(m_cards.size()) + columns - 1) / columns;
     return rows == 0 ? 0 : rows * kCardHeight + (rows - 1) * kGap;
 }

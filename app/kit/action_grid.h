@@ -3,10 +3,12 @@
 #include <QList>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace velmora {
 
-// Cards in a grid: 3 columns above 600 logical pixels of width, else 2; cards 168 high, 12 apart
-// both ways, flowing left to right in the order given.
+// Cards in a grid: 4 columns above 900 logical pixels of width, 3 above 600, else 2; cards 168
+// high, 12 apart both ways, flowing left to right in the order given.
 class ActionGrid : public QWidget
 {
     Q_OBJECT
@@ -14,8 +16,14 @@ class ActionGrid : public QWidget
 public:
     explicit ActionGrid(const QList<QWidget *> &cards, QWidget *parent = nullptr);
 
-    static int columnsFor(int width) { return width > 600 ? 3 : 2; }
-    int columns() const { return columnsFor(width()); }
+    // On a desktop-wide column the cards stand four in a row, but never in more columns than
+    // there are cards (two at least).
+    static int columnsFor(int width, qsizetype cards = 4)
+    {
+        const int byWidth = width > 900 ? 4 : width > 600 ? 3 : 2;
+        return std::clamp(static_cast<int>(cards), 2, byWidth);
+    }
+    int columns() const { return columnsFor(width(), m_cards.size()); }
     const QList<QWidget *> &cards() const { return m_cards; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -23,8 +23,8 @@ QPushButton *makeButton(ButtonVariant variant, const QString &label, QWidget *pa
     button->setCursor(Qt::PointingHandCursor);
     if (!icon.isEmpty()) {
         const QColor color = variant == ButtonVariant::filled ? Brand::night : Brand::gold;
-        button->setIcon(Icons::icon(icon, color, Brand::at(Brand::ice, 0.38)));
-        button->setIconSize(QSize(18, 18));
+        button->setIcon(Icons::buttonIcon(icon, color, Brand::at(Brand::ice, 0.38)));
+        button->setIconSize(Icons::kButtonIconSize);
     }
     return button;
 }

@@ -62,17 +62,19 @@ const IconEntry *findWithVariant(QStringView name)
 class GlyphIconEngine final : public QIconEngine
 {
 public:
-    GlyphIconEngine(QString name, QColor color, QColor disabledColor)
+    GlyphIconEngine(QString name, QColor color, QColor disabledColor, int trailingGap = 0)
         : m_name(std::move(name))
         , m_color(color)
         , m_disabledColor(disabledColor)
+        , m_trailingGap(trailingGap)
     {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
         const QColor color =
             mode == QIcon::Disabled && m_disabledColor.isValid() ? m_disabledColor : m_color;
-        Icons::paint(*painter, rect, m_name, color, std::min(rect.width(), rect.height()));
+        const QRect glyph = rect.adjusted(0, 0, -m_trailingGap, 0);
+        Icons::paint(*painter, glyph, m_name, color, std::min(glyph.width(), glyph.height()));
     }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
@@ -86,13 +88,14 @@ public:
 
     QIconEngine *clone() const override
     {
-        return new GlyphIconEngine(m_name, m_color, m_disabledColor);
+        return new GlyphIconEngine(m_name, m_color, m_disabledColor, m_trailingGap);
     }
 
 private:
     QString m_name;
     QColor m_color;
     QColor m_disabledColor;
+    int m_trailingGap = 0;
 };
 
 } // namespace
@@ -166,6 +169,12 @@ void Icons::paint(QPainter &painter, const QRectF &box, QStringView name, const 
 QIcon Icons::icon(QStringView name, const QColor &color, const QColor &disabledColor)
 {
     return QIcon(new GlyphIconEngine(name.toString(), color, disabledColor));
+}
+
+QIcon Icons::buttonIcon(QStringView name, const QColor &color, const QColor &disabledColor)
+{
+    return QIcon(new GlyphIconEngine(name.toString(), color, disabledColor,
+                                     kButtonIconSize.width() - kButtonIconSize.height()));
 }
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QSize>
 #include <QString>
 
 class QPainter;
@@ -29,6 +30,11 @@ public:
                       qreal size);
     // A QIcon for buttons and menus; the disabled mode uses `disabledColor` when it is valid.
     static QIcon icon(QStringView name, const QColor &color, const QColor &disabledColor = {});
+    // A button's icon: an 18 px glyph and room after it, so that with the style's own spacing
+    // the label starts 8 px after the glyph. Buttons set kButtonIconSize as their icon size.
+    static constexpr QSize kButtonIconSize{22, 18};
+    static QIcon buttonIcon(QStringView name, const QColor &color,
+                            const QColor &disabledColor = {});
 };
 
 } // namespace velmora

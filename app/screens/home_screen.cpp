@@ -148,6 +148,7 @@ QCoro::Task<> HomeScreen::load()
     } else if (!answer.authLost()) {
         // Without "auth" the user is already on the way to the login screen.
         m_message = answer.messageOr(QStringLiteral("Nu s-au putut încărca datele."));
+        m_offline = answer.isOffline();
     }
     redraw();
 }
@@ -163,7 +164,8 @@ void HomeScreen::redraw()
         margins->setContentsMargins(kSide, 8, kSide, 0);
         margins->addWidget(buildHeader(shownUser(), 0));
         m_pages->setErrorHeader(new PageColumn(header));
-        m_pages->showError(m_message.value_or(QString()), [this] { load(); });
+        m_pages->showError(
+            m_message.value_or(QString()), [this] { load(); }, m_offline);
     } else
         m_pages->showContent(m_list);
 }

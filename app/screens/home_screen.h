@@ -97,6 +97,7 @@ private:
     std::optional<Dashboard> m_data;
     std::optional<QString> m_message;
     std::optional<DashboardUser> m_storedUser;
+    bool m_offline = false;
     LoadPages *m_pages = nullptr;
     RefreshList *m_list = nullptr;
 };

@@ -145,7 +145,8 @@ void NotificationsScreen::redraw()
     if (m_state.isLoading())
         m_pages->showLoading();
     else if (const std::optional<QString> &message = m_state.message())
-        m_pages->showError(*message, [this] { load(); });
+        m_pages->showError(
+            *message, [this] { load(); }, m_state.offline());
     else
         m_pages->showContent(m_list);
 }

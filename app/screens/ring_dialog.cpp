@@ -35,8 +35,8 @@ QPushButton *callButton(const QString &label, const QColor &color, QStringView i
     auto *button = new QPushButton(label, parent);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(Icons::icon(icon, Qt::white));
-    button->setIconSize(QSize(20, 20));
+    button->setIcon(Icons::buttonIcon(icon, Qt::white));
+    button->setIconSize(Icons::kButtonIconSize);
     button->setMinimumHeight(48);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setStyleSheet(

@@ -208,6 +208,7 @@ QCoro::Task<> TeamScreen::load()
     } else {
         // The teams stay in memory and come back with the next good answer.
         m_message = answer.messageOr(QStringLiteral("Nu s-au putut încărca datele."));
+        m_offline = answer.isOffline();
     }
     redraw();
 }
@@ -221,7 +222,8 @@ void TeamScreen::redraw()
     if (m_loading)
         m_pages->showLoading();
     else if (m_message)
-        m_pages->showError(*m_message, [this] { load(); });
+        m_pages->showError(
+            *m_message, [this] { load(); }, m_offline);
     else
         m_pages->showContent(m_teams.isEmpty() ? m_emptyList : m_list);
 }

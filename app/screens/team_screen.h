@@ -63,6 +63,7 @@ private:
     QList<TeamRecord> m_teams;
     std::optional<QString> m_hint;
     std::optional<QString> m_message;
+    bool m_offline = false;
     TextBlock *m_title = nullptr;
     LoadPages *m_pages = nullptr;
     RefreshList *m_emptyList = nullptr;

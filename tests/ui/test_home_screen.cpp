@@ -237,8 +237,16 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("columns");
         QTest::addColumn<QRect>("fourthCard");
-        QTest::newRow("600") << 600 << 2 << QRect(306, 180, 294, 168);
-        QTest::newRow("601") << 601 << 3 << QRect(0, 180, 192, 168);
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("height");
+        QTest::newRow("600") << 600 << 2 << QRect(306, 180, 294, 168) << 4 << 2 * 168 + 12;
+        QTest::newRow("601") << 601 << 3 << QRect(0, 180, 192, 168) << 4 << 2 * 168 + 12;
+        QTest::newRow("900") << 900 << 3 << QRect(0, 180, 292, 168) << 4 << 2 * 168 + 12;
+        // The desktop's column: four in a row, but no more columns than cards.
+        QTest::newRow("964, four cards") << 964 << 4 << QRect(732, 0, 232, 168) << 4 << 168;
+        QTest::newRow("964, five cards")
+            << 964 << 4 << QRect(732, 0, 232, 168) << 5 << 2 * 168 + 12;
+        QTest::newRow("964, two cards") << 964 << 2 << QRect() << 2 << 168;
     }
 
     void gridColumnsByWidth()
@@ -246,15 +254,18 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, columns);
         QFETCH(QRect, fourthCard);
+        QFETCH(int, count);
+        QFETCH(int, height);
         QList<QWidget *> cards;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < count; ++i)
             cards.append(new QWidget);
         ActionGrid grid(cards);
         grid.resize(width, grid.heightForWidth(width));
         grid.show();
         QCOMPARE(grid.columns(), columns);
-        QCOMPARE(cards.at(3)->geometry(), fourthCard);
-        QCOMPARE(grid.heightForWidth(width), 2 * 168 + 12);
+        if (count > 3)
+            QCOMPARE(cards.at(3)->geometry(), fourthCard);
+        QCOMPARE(grid.heightForWidth(width), height);
     }
 
     void failedFirstLoadOffersRetryAndAFailedReloadKeepsTheDashboard_data()

@@ -414,6 +414,9 @@ private slots:
             << QJsonObject{{QStringLiteral("success"), true},
                            {QStringLiteral("data"), QJsonArray{}}}
             << fallback;
+        // No answer at all: only then does the panel speak of the connection.
+        QTest::newRow("no answer") << "ioana.dumitrescu@velmora.test"
+                                   << QJsonObject{{QStringLiteral("reset"), true}} << QString();
     }
 
     void failedFirstLoad()
@@ -421,22 +424,33 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QJsonObject, envelope);
         QFETCH(QString, message);
-        if (!envelope.isEmpty()) {
+        const bool offline = envelope.contains(QStringLiteral("reset"));
+        if (offline) {
+            sim::Fault reset;
+            reset.kind = sim::Fault::Kind::Reset;
+            m_sim.setFault(kRoute, reset);
+        } else if (!envelope.isEmpty()) {
             m_sim.addApiRoute(kRoute, {{"GET"}, true, [envelope](const sim::ApiCall &) {
                                            return sim::HttpResponse::json(envelope);
                                        }});
         }
         TeamScreen *screen = open(email, std::nullopt, std::nullopt, true);
         QTRY_VERIFY(!screen->isLoading());
-        QCOMPARE(screen->message(), std::optional<QString>(message));
+        if (!offline)
+            QCOMPARE(screen->message(), std::optional<QString>(message));
         auto *error = screen->findChild<QWidget *>(QStringLiteral("team_error"));
         QVERIFY(error->isVisible());
-        QCOMPARE(textOf(error, "empty_state_title"), QStringLiteral("Nu ne-am putut conecta"));
-        QCOMPARE(textOf(error, "empty_state_message"), message);
+        QCOMPARE(textOf(error, "empty_state_title"),
+                 offline ? QStringLiteral("Nu ne-am putut conecta")
+                         : QStringLiteral("Nu s-au putut încărca datele"));
+        QCOMPARE(textOf(error, "empty_state_message"), screen->message().value_or(QString()));
+        if (offline)
+            m_sim.clearFaults();
         if (QTest::currentDataTag() == QLatin1String("a child is refused"))
             saveShots(screen, QStringLiteral("team_error"));
+        const int asked = m_sim.requestCount(kRoute);
         screen->findChild<QPushButton *>(QStringLiteral("team_retry"))->click();
-        QTRY_COMPARE(m_sim.requestCount(kRoute), 2);
+        QTRY_COMPARE(m_sim.requestCount(kRoute), asked + 1);
     }
 
     void laterLoadsKeepTheTeamsAndRetryRestoresThem()
