@@ -52,4 +52,11 @@ EmptyState::EmptyState(const QString &icon, const QString &title, const QString 
     setObjectName(QStringLiteral("empty_state"));
 }
 
+void EmptyState::setMessage(const QString &message)
+{
+    m_message = message;
+    if (auto *text = findChild<TextBlock *>(QStringLiteral("empty_state_message")))
+        text->setText(message);
+}
+
 } // namespace velmora

@@ -16,6 +16,7 @@ public:
 
     QString title() const { return m_title; }
     QString message() const { return m_message; }
+    void setMessage(const QString &message);
     QWidget *action() const { return m_action; }
 
 private:

@@ -26,6 +26,7 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     setObjectName(QStringLiteral("app_bar"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(title);
+    nameThePage();
     m_layout->setContentsMargins(4, 4, 4, 4);
     m_layout->setSpacing(0);
     m_titleSpace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -37,7 +38,15 @@ void AppBar::setTitle(const QString &title)
 {
     m_title = title;
     setAccessibleName(title);
+    nameThePage();
     update();
+}
+
+void AppBar::nameThePage()
+{
+    // The page's title is what the window's title shows while the page is on top.
+    if (QWidget *page = parentWidget())
+        page->setWindowTitle(m_title);
 }
 
 IconButton *AppBar::addBackButton(const QString &tooltip)

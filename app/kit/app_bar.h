@@ -9,7 +9,8 @@ namespace velmora {
 class IconButton;
 
 // The transparent title bar of a pushed page: an optional leading button, the title at the
-// start (20 px, bold, light text) and actions at the end.
+// start (20 px, bold, light text) and actions at the end. Its title names the page it sits on
+// (the window's title while that page is shown).
 class AppBar : public QWidget
 {
     Q_OBJECT
@@ -20,7 +21,7 @@ public:
     QString title() const { return m_title; }
     void setTitle(const QString &title);
     // A back arrow that closes the page the bar sits on.
-    IconButton *addBackButton(const QString &tooltip = QStringLiteral("Back"));
+    IconButton *addBackButton(const QString &tooltip = QStringLiteral("Înapoi"));
     void setLeading(QWidget *widget);
     void addAction(QWidget *widget);
 
@@ -30,6 +31,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void nameThePage();
+
     QString m_title;
     QHBoxLayout *m_layout;
     QWidget *m_leading = nullptr;

@@ -102,14 +102,45 @@ void AlertDialog::setContentWidth(int width)
 QSize AlertDialog::sizeHint() const
 {
     const int inner = m_contentWidth > 0 ? m_contentWidth : kDefaultWidth;
-    const int width = std::max(inner, m_actions->sizeHint().width()) + 2 * kPadding;
+    const int width = std::max(inner, actionsRowWidth()) + 2 * kPadding;
     return QSize(width, heightForWidth(width));
 }
 
 int AlertDialog::heightForWidth(int width) const
 {
+    fitActions(width);
     return m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(width)
                                          : m_layout->sizeHint().height();
+}
+
+int AlertDialog::actionsRowWidth() const
+{
+    int row = 0;
+    int buttons = 0;
+    for (int index = 0; index < m_actions->count(); ++index) {
+        if (QWidget *button = m_actions->itemAt(index)->widget(); button && !button->isHidden()) {
+            row += button->sizeHint().width();
+            ++buttons;
+        }
+    }
+    return row + std::max(0, buttons - 1) * m_actions->spacing();
+}
+
+void AlertDialog::fitActions(int width) const
+{
+    // Side by side while the labels fit whole; else one under another, the full width each, so
+    // that no label is ever cut (a narrow window, a long label).
+    const bool stacked = actionsRowWidth() > width - 2 * kPadding;
+    const QBoxLayout::Direction direction =
+        stacked ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight;
+    if (m_actions->direction() != direction)
+        m_actions->setDirection(direction);
+}
+
+void AlertDialog::resizeEvent(QResizeEvent *event)
+{
+    fitActions(width());
+    QWidget::resizeEvent(event);
 }
 
 void AlertDialog::paintEvent(QPaintEvent *)

@@ -42,8 +42,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The width of the buttons side by side.
+    int actionsRowWidth() const;
+    void fitActions(int width) const;
+
     QString m_title;
     QVBoxLayout *m_layout;
     TextBlock *m_titleBlock = nullptr;

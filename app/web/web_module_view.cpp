@@ -2,22 +2,20 @@
 
 #include "core/journey_log.h"
 #include "core/script_handlers.h"
+#include "elements/empty_state.h"
 #include "injected_scripts.h"
 #include "kit/buttons.h"
 #include "kit/dialog.h"
-#include "kit/icon_view.h"
 #include "kit/progress_spinner.h"
 #include "kit/screen_stack.h"
 #include "load_bar.h"
 #include "platform/url_launcher.h"
 #include "services/web_sso.h"
 #include "theme/brand.h"
-#include "theme/typography.h"
 #include "web_page.h"
 #include "webview_env.h"
 
 #include <QKeySequence>
-#include <QLabel>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -90,27 +88,20 @@ WebModuleView::~WebModuleView()
 
 QWidget *WebModuleView::buildErrorPanel()
 {
+    // The same panel as every screen's failed load.
+    QPushButton *retry =
+        filledButton(QStringLiteral("Reîncearcă"), nullptr, QStringLiteral("refresh"));
+    retry->setObjectName(QStringLiteral("web_retry"));
+    connect(retry, &QPushButton::clicked, this, [this] { start(); });
+    m_errorState = new EmptyState(QStringLiteral("cloud_off"),
+                                  QStringLiteral("Pagina nu s-a deschis"), QString(), retry);
+    m_errorState->setMaximumWidth(460);
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("web_error"));
     auto *layout = new QVBoxLayout(panel);
-    layout->setSpacing(16);
+    layout->setContentsMargins(24, 24, 24, 24);
     layout->addStretch(1);
-    layout->addWidget(new IconView(QStringLiteral("cloud_off"), 56, Brand::lavender, panel), 0,
-                      Qt::AlignHCenter);
-    m_errorText = new QLabel(panel);
-    m_errorText->setObjectName(QStringLiteral("web_error_text"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    QFont font = textFont(16);
-    font.setPointSizeF(16);
-    m_errorText->setFont(font);
-    m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::ice.name()));
-    layout->addWidget(m_errorText);
-    QPushButton *retry =
-        filledButton(QStringLiteral("Reîncearcă"), panel, QStringLiteral("refresh"));
-    retry->setObjectName(QStringLiteral("web_retry"));
-    connect(retry, &QPushButton::clicked, this, [this] { start(); });
-    layout->addWidget(retry, 0, Qt::AlignHCenter);
+    layout->addWidget(m_errorState, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return panel;
 }
@@ -246,8 +237,10 @@ void WebModuleView::createBrowser()
 void WebModuleView::redraw()
 {
     if (m_error) {
-        m_errorText->setText(*m_error);
+        m_errorState->setMessage(*m_error);
         m_layers->setCurrentWidget(m_errorPanel);
+        if (isVisible())
+            m_errorState->action()->setFocus(Qt::OtherFocusReason);
     } else if (!m_url || !m_browserHolder) {
         m_layers->setCurrentWidget(m_waiting);
     } else {

@@ -21,6 +21,7 @@ class QWebEngineView;
 
 namespace velmora {
 
+class EmptyState;
 class LoadBar;
 class ProgressSpinner;
 class ScriptHandlers;
@@ -95,7 +96,7 @@ private:
 
     QStackedLayout *m_layers = nullptr;
     QWidget *m_errorPanel = nullptr;
-    QLabel *m_errorText = nullptr;
+    EmptyState *m_errorState = nullptr;
     QWidget *m_waiting = nullptr;
     QWidget *m_browserHolder = nullptr;
     QWebEngineView *m_browser = nullptr;

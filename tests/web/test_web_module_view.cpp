@@ -1,4 +1,5 @@
 #include "core/script_handlers.h"
+#include "elements/empty_state.h"
 #include "web/load_bar.h"
 #include "web/web_module_view.h"
 #include "web_fixture.h"
@@ -197,9 +198,9 @@ private slots:
 
         view.page()->load(QUrl(QStringLiteral("https://localhost:1/")));
         QTRY_COMPARE_WITH_TIMEOUT(view.error(), std::optional(kLoadError), 15000);
-        auto *text = view.findChild<QLabel *>(QStringLiteral("web_error_text"));
-        QVERIFY(text && text->isVisible());
-        QCOMPARE(text->text(), kLoadError);
+        auto *panel = view.findChild<EmptyState *>();
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->message(), kLoadError);
 
         QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("web_retry")),
                           Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include "kit/motion.h"
 #include "kit/navigator_key.h"
 #include "kit/screen_stack.h"
+#include "theme/brand.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -210,6 +211,43 @@ private slots:
         }
         QTRY_VERIFY(result->has_value());
         QCOMPARE(**result, answer);
+    }
+
+    // Labels are never cut: buttons that do not fit side by side stand one under another.
+    void dialogButtonsFitTheirLabels_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("420") << 420 << false;
+        QTest::newRow("600") << 600 << true;
+    }
+
+    void dialogButtonsFitTheirLabels()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        // The buttons' real sizes come with the theme.
+        Brand::apply(Brand::theme());
+        m_window->resize(width, 700);
+        m_stack->resize(width, 700);
+        auto *dialog = new AlertDialog(QStringLiteral("Versiunea 2.1.0 e disponibilă"));
+        dialog->setText(QStringLiteral("Noutăți: apelurile sună mai repede."));
+        QPushButton *later =
+            dialog->addAction(QStringLiteral("Mai târziu"), ButtonVariant::text, 0);
+        QPushButton *now =
+            dialog->addAction(QStringLiteral("Actualizează acum"), ButtonVariant::filled, 1);
+        showDialog(*m_stack, dialog);
+        QTRY_VERIFY(now->isVisible());
+        QCoreApplication::processEvents();
+        for (QPushButton *button : {later, now})
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        const bool sameRow = later->geometry().top() <= now->geometry().bottom() &&
+                             now->geometry().top() <= later->geometry().bottom();
+        QCOMPARE(sameRow, sideBySide);
+        // The main action stays on top when they stack.
+        if (!sideBySide)
+            QVERIFY(now->y() < later->y());
+        QVERIFY(now->geometry().bottom() < dialog->height());
     }
 
     void keyboardStaysInTheDialog()
