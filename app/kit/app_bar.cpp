@@ -1,6 +1,7 @@
 #include "app_bar.h"
 
 #include "icon_button.h"
+#include "page_column.h"
 #include "screen_stack.h"
 #include "theme/brand.h"
 #include "theme/typography.h"
@@ -22,6 +23,7 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     , m_title(title)
     , m_layout(new QHBoxLayout(this))
     , m_titleSpace(new QWidget(this))
+    , m_columnWidth(kPageColumnMax)
 {
     setObjectName(QStringLiteral("app_bar"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -40,6 +42,27 @@ void AppBar::setTitle(const QString &title)
     setAccessibleName(title);
     nameThePage();
     update();
+}
+
+void AppBar::resizeEvent(QResizeEvent *event)
+{
+    keepToColumn();
+    QWidget::resizeEvent(event);
+}
+
+void AppBar::keepToColumn()
+{
+    // Over the page's column on a wide window, so the back arrow sits by what it leaves.
+    const int side = 4 + std::max(0, (width() - m_columnWidth) / 2);
+    const QMargins margins(side, 4, side, 4);
+    if (m_layout->contentsMargins() != margins)
+        m_layout->setContentsMargins(margins);
+}
+
+void AppBar::setColumnWidth(int width)
+{
+    m_columnWidth = width;
+    keepToColumn();
 }
 
 void AppBar::nameThePage()

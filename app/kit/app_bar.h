@@ -24,19 +24,24 @@ public:
     IconButton *addBackButton(const QString &tooltip = QStringLiteral("Înapoi"));
     void setLeading(QWidget *widget);
     void addAction(QWidget *widget);
+    // The width of the page's column, which the bar's content keeps to on a wide window.
+    void setColumnWidth(int width);
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void nameThePage();
+    void keepToColumn();
 
     QString m_title;
     QHBoxLayout *m_layout;
     QWidget *m_leading = nullptr;
     QWidget *m_titleSpace;
+    int m_columnWidth;
 };
 
 } // namespace velmora

@@ -9,6 +9,8 @@ namespace velmora {
 
 // A page's content on a wide window: one column at most this wide, centred.
 constexpr int kPageColumnMax = 1000;
+// Pages that are one list of rows (settings) read better narrower.
+constexpr int kListColumnMax = 760;
 
 // Keeps a scroller's content in the centred column, with equal margins whether or not the page
 // scrolls: its bar floats over the right edge instead of taking width from the content.

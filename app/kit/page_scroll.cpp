@@ -1,28 +1,26 @@
 #include "page_scroll.h"
 
-#include "page_column.h"
-
 #include <QScrollArea>
 
 namespace velmora {
 
-QScrollArea *pageScroll(QWidget *content, QWidget *parent)
+QScrollArea *pageScroll(QWidget *content, QWidget *parent, int maxWidth)
 {
     auto *scroll = new QScrollArea(parent);
-    setUpPageScroll(scroll);
+    setUpPageScroll(scroll, maxWidth);
     if (content)
         scroll->setWidget(content);
     return scroll;
 }
 
-void setUpPageScroll(QScrollArea *scroll)
+void setUpPageScroll(QScrollArea *scroll, int maxWidth)
 {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
                                          "{ background: transparent; }"));
-    capScrollColumn(scroll);
+    capScrollColumn(scroll, maxWidth);
 }
 
 void fillPageBackground(QWidget *page, const QColor &color)

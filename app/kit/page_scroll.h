@@ -1,5 +1,7 @@
 #pragma once
 
+#include "page_column.h"
+
 #include <QColor>
 
 class QScrollArea;
@@ -9,9 +11,11 @@ namespace velmora {
 
 // A page's vertical scroller: no frame, no horizontal bar, and see-through, so the page's own
 // background shows behind its content.
-QScrollArea *pageScroll(QWidget *content = nullptr, QWidget *parent = nullptr);
+// Its content keeps to a centred column at most `maxWidth` wide (see page_column.h).
+QScrollArea *pageScroll(QWidget *content = nullptr, QWidget *parent = nullptr,
+                        int maxWidth = kPageColumnMax);
 // The same for a scroller made elsewhere (a subclass).
-void setUpPageScroll(QScrollArea *scroll);
+void setUpPageScroll(QScrollArea *scroll, int maxWidth = kPageColumnMax);
 
 // Fills a page's background with one colour.
 void fillPageBackground(QWidget *page, const QColor &color);

@@ -67,6 +67,7 @@ CallSettingsScreen::CallSettingsScreen(Services services, QWidget *parent)
     fillPageBackground(this, Brand::night);
 
     auto *bar = new AppBar(QStringLiteral("Apeluri Arena"), this);
+    bar->setColumnWidth(kListColumnMax);
     bar->addBackButton(QStringLiteral("Înapoi"))->setObjectName(QStringLiteral("calls_back"));
 
     auto *body = new QWidget;
@@ -116,7 +117,7 @@ QWidget *CallSettingsScreen::buildContent()
                                              "erai în orele de liniște."),
                               12, 400, kMuted));
     list->addStretch();
-    return pageScroll(content);
+    return pageScroll(content, nullptr, kListColumnMax);
 }
 
 QWidget *CallSettingsScreen::autostartCard()

@@ -10,6 +10,7 @@
 #include "kit/bottom_sheet.h"
 #include "kit/buttons.h"
 #include "kit/icon_view.h"
+#include "kit/page_column.h"
 #include "kit/refresh_list.h"
 #include "kit/screen_stack.h"
 #include "kit/text_block.h"
@@ -99,7 +100,8 @@ NotificationsScreen::NotificationsScreen(Services services, std::function<void(i
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *titleRow = new QHBoxLayout;
+    auto *header = new QWidget(this);
+    auto *titleRow = new QHBoxLayout(header);
     titleRow->setContentsMargins(18, 14, 10, 6);
     titleRow->addWidget(textBlock(QStringLiteral("Notificări"), 24, 900, Brand::white, 1), 1,
                         Qt::AlignVCenter);
@@ -108,7 +110,8 @@ NotificationsScreen::NotificationsScreen(Services services, std::function<void(i
     m_markAll->hide();
     connect(m_markAll, &QPushButton::clicked, this, [this] { load(true); });
     titleRow->addWidget(m_markAll, 0, Qt::AlignVCenter);
-    layout->addLayout(titleRow);
+    // Above the list's column, not across the window.
+    layout->addWidget(new PageColumn(header));
 
     m_pages = new LoadPages(QStringLiteral("notifications"), this);
     layout->addWidget(m_pages, 1);

@@ -56,9 +56,10 @@ SettingsScreen::SettingsScreen(HomeSettingsRequest request, Services services, Q
     fillPageBackground(this, Brand::night);
 
     auto *bar = new AppBar(QStringLiteral("Setări"), this);
+    bar->setColumnWidth(kListColumnMax);
     bar->addBackButton(QStringLiteral("Înapoi"))->setObjectName(QStringLiteral("settings_back"));
 
-    QScrollArea *scroll = pageScroll(nullptr, this);
+    QScrollArea *scroll = pageScroll(nullptr, this, kListColumnMax);
     auto *content = new QWidget;
     auto *list = new QVBoxLayout(content);
     list->setContentsMargins(16, 16, 16, 16);

@@ -15,6 +15,7 @@
 #include "kit/buttons.h"
 #include "kit/icon_button.h"
 #include "kit/icon_view.h"
+#include "kit/page_column.h"
 #include "kit/paint_trace.h"
 #include "kit/refresh_list.h"
 #include "kit/text_block.h"
@@ -154,10 +155,12 @@ TeamScreen::TeamScreen(Services services, std::optional<qint64> teamId,
     if (m_asTab) {
         m_title = textBlock(QStringLiteral("Echipa mea"), 24, 900, Brand::white, 1);
         m_title->setObjectName(QStringLiteral("team_title"));
-        auto *titleRow = new QHBoxLayout;
+        auto *header = new QWidget(this);
+        auto *titleRow = new QHBoxLayout(header);
         titleRow->setContentsMargins(kSide + 4, 16, kSide, 4);
         titleRow->addWidget(m_title);
-        layout->addLayout(titleRow);
+        // Above the list's column, not across the window.
+        layout->addWidget(new PageColumn(header));
     } else {
         auto *bar = new AppBar(teamName.value_or(QStringLiteral("Echipa")), this);
         bar->addBackButton(QStringLiteral("Înapoi"))->setObjectName(QStringLiteral("team_back"));
