@@ -1,4 +1,3 @@
-#include "client_fixture.h"
 #include "core/app_config.h"
 #include "core/quiet_hours.h"
 #include "elements/link_row.h"
@@ -7,6 +6,7 @@
 #include "kit/time_picker.h"
 #include "kit/toggle_switch.h"
 #include "platform/linux/xdg_autostart.h"
+#include "screen_fixture.h"
 #include "screens/call_settings_screen.h"
 #include "theme/brand.h"
 
@@ -36,43 +36,30 @@ QJsonObject object(const char *json)
 
 // The call settings on a real screen stack: real preferences, a real autostart entry, the test
 // call against the simulator over HTTPS.
-class CallSettingsScreenTest : public QObject
+class CallSettingsScreenTest : public QObject, private test::ScreenFixture
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_sim.start(m_simDir.path()), qPrintable(m_sim.errorString()));
-        QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
+        QVERIFY(startSimulator());
         Brand::apply(Brand::theme());
     }
 
     void init()
     {
-        m_sim.reset();
-        m_sim.clearFaults();
-        m_app.start(m_sim.port());
-        const QString password = m_sim.auth().accountByEmail(kChild)->password;
-        QVERIFY(!QCoro::waitFor(m_app.api->login(kChild, password, false)));
+        startClient();
+        QVERIFY(signIn(kChild));
         m_config = std::make_unique<QTemporaryDir>();
         m_autostart = std::make_unique<XdgAutostart>(m_config->path());
         m_autostart->configure(QStringLiteral("Velmora"), QStringLiteral("/opt/velmora/vel_mora"),
                                {QStringLiteral("--hidden")});
         m_writesEntry = true;
-        m_stack = std::make_unique<ScreenStack>();
-        m_stack->resize(420, 800);
-        m_stack->replaceAll(new QLabel(QStringLiteral("settings")));
-        m_stack->show();
+        show(standIn(QStringLiteral("settings")), {420, 800});
     }
 
-    void cleanup()
-    {
-        m_stack.reset();
-        // A page's opener hears that the stack has gone on the next turn of the event loop.
-        QCoreApplication::sendPostedEvents();
-        m_app.clear();
-    }
+    void cleanup() { endTest(); }
 
     void quietHoursSurviveTheScreen()
     {
@@ -297,13 +284,9 @@ private:
         QCOMPARE(row(screen, rowName)->trailingText(), digits.left(2) + u':' + digits.mid(2));
     }
 
-    QTemporaryDir m_simDir;
-    sim::PlatformSimulator m_sim;
-    test::ClientFixture m_app;
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<XdgAutostart> m_autostart;
     bool m_writesEntry = true;
-    std::unique_ptr<ScreenStack> m_stack;
 };
 
 QTEST_MAIN(CallSettingsScreenTest)

@@ -1,7 +1,4 @@
-#include "client_fixture.h"
 #include "core/app_config.h"
-#include "core/avatar_loader.h"
-#include "elements/avatar_cache.h"
 #include "elements/chapter_chip.h"
 #include "elements/empty_state.h"
 #include "elements/glass_card.h"
@@ -12,17 +9,15 @@
 #include "kit/action_grid.h"
 #include "kit/icon_button.h"
 #include "kit/refresh_list.h"
-#include "kit/screen_stack.h"
 #include "kit/text_block.h"
+#include "screen_fixture.h"
 #include "screens/home_screen.h"
 #include "theme/brand.h"
 
 #include "sim/api_routes.h"
-#include "sim/platform_simulator.h"
 
 #include <QApplication>
 #include <QJsonArray>
-#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -53,26 +48,17 @@ QJsonObject childUser(const QString &nickname = QStringLiteral("Mia"))
 
 // The home screen on a real screen stack, signed in against the simulator; a test replaces the
 // simulator's dashboard where it needs data of its own.
-class HomeScreenTest : public QObject
+class HomeScreenTest : public QObject, private test::ScreenFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_sim.start(m_simDir.path()));
-        QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
-        // Pictures load through a loader of the test's own, as the program hands in its own: one
-        // the cache made itself would end with the application object, after the TLS back end.
-        AvatarCache::global().setLoader(&m_avatars);
-    }
+    void initTestCase() { QVERIFY(startSimulator()); }
 
     void init()
     {
-        m_sim.reset();
-        m_sim.clearFaults();
+        startClient();
         sim::addHomeRoutes(m_sim);
-        m_app.start(m_sim.port());
         m_opened.clear();
         m_teams.clear();
         m_settings.reset();
@@ -81,15 +67,7 @@ private slots:
         m_now = QDateTime::currentDateTime();
     }
 
-    void cleanupTestCase() { AvatarCache::global().setLoader(nullptr); }
-
-    void cleanup()
-    {
-        m_stack.reset();
-        // A picture still on its way at exit would leave its connection behind.
-        (void)QTest::qWaitFor([] { return AvatarCache::global().loading() == 0; }, 10000);
-        m_app.clear();
-    }
+    void cleanup() { endTest(); }
 
     void greetingFollowsTheLocalHour_data()
     {
@@ -784,23 +762,18 @@ private:
 
     HomeScreen *open(const char *email)
     {
-        for (const sim::Account &account : m_sim.accounts()) {
-            if (account.email == QLatin1String(email))
-                QCoro::waitFor(m_app.api->login(account.email, account.password, false));
-        }
-        m_stack = std::make_unique<ScreenStack>();
-        m_stack->resize(1200, 800);
+        signIn(QString::fromLatin1(email));
         HomeScreen::Services services{
             *m_app.api,
             *m_app.accounts,
             QStringLiteral("velmora.test"),
             [this](WebTarget target, std::optional<qint64> id, std::optional<QString> title) {
                 m_opened.append({target, id, title});
-                return pushStandIn(m_stack.get());
+                return pushStandIn();
             },
             [this](qint64 teamId, QString teamName) {
                 m_teams.append({teamId, teamName});
-                return pushStandIn(m_stack.get());
+                return pushStandIn();
             },
             [this](HomeSettingsRequest request) { m_settings = std::move(request); },
             [this] { return m_now; },
@@ -809,17 +782,8 @@ private:
         HomeScreen::Actions actions{
             {}, [this] { ++m_logouts; }, [this](int count) { m_unread.append(count); }};
         auto *home = new HomeScreen(services, actions);
-        m_stack->replaceAll(home);
-        m_stack->show();
-        m_stack->activateWindow();
+        show(home, {1200, 800});
         return home;
-    }
-
-    // A page that stands in for the platform's: open until the test pops it.
-    static QCoro::Task<> pushStandIn(ScreenStack *stack)
-    {
-        auto *page = new QLabel(QStringLiteral("page"));
-        co_await stack->push(page);
     }
 
     static QStringList texts(QWidget *root)
@@ -836,18 +800,6 @@ private:
         return block ? block->text() : QStringLiteral("<missing %1>").arg(name);
     }
 
-    void saveShot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-        if (!dir.isEmpty())
-            m_stack->grab().save(dir + QLatin1Char('/') + name);
-    }
-
-    AvatarLoader m_avatars;
-    QTemporaryDir m_simDir;
-    sim::PlatformSimulator m_sim;
-    test::ClientFixture m_app;
-    std::unique_ptr<ScreenStack> m_stack;
     QList<OpenedPage> m_opened;
     QList<QPair<qint64, QString>> m_teams;
     std::optional<HomeSettingsRequest> m_settings;

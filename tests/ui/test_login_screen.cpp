@@ -1,4 +1,3 @@
-#include "client_fixture.h"
 #include "core/accounts.h"
 #include "core/api_client.h"
 #include "core/app_config.h"
@@ -8,6 +7,7 @@
 #include "kit/screen_stack.h"
 #include "platform/qt/keychain_secure_store.h"
 #include "platform/qt/settings_preferences.h"
+#include "screen_fixture.h"
 #include "screens/login_screen.h"
 #include "test_keychain.h"
 #include "theme/brand.h"
@@ -68,7 +68,7 @@ private:
 } // namespace
 
 // The login screen on a real screen stack, against the simulator and the real keychain.
-class LoginScreenTest : public QObject
+class LoginScreenTest : public QObject, private test::ScreenFixture
 {
     Q_OBJECT
 
@@ -76,25 +76,20 @@ private slots:
     void initTestCase()
     {
         Brand::apply(Brand::theme());
-        QVERIFY(m_sim.start(m_simDir.path()));
-        QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
+        QVERIFY(startSimulator());
         m_child = m_sim.accounts().at(0);
         m_other = m_sim.accounts().at(1);
     }
 
+    // The client starts signed out: signing in is what the screen is for.
     void init()
     {
-        m_sim.reset();
-        m_app.start(m_sim.port());
+        startClient();
         m_signedIn = 0;
         m_opened.clear();
     }
 
-    void cleanup()
-    {
-        m_stack.reset();
-        m_app.clear();
-    }
+    void cleanup() { endTest(); }
 
     void formUntilTheListIsReadThenTheChooser()
     {
@@ -412,14 +407,11 @@ private:
     LoginScreen *open(const QString &notice = {}, Accounts *accounts = nullptr,
                       QSize window = QSize(1200, 800), const QString &email = {})
     {
-        m_stack = std::make_unique<ScreenStack>();
-        m_stack->resize(window);
         auto *screen = new LoginScreen({*m_app.api, accounts ? *accounts : *m_app.accounts,
                                         [this](const QUrl &url) { m_opened.append(url); },
                                         [this] { ++m_signedIn; }},
                                        notice, email);
-        m_stack->replaceAll(screen);
-        m_stack->show();
+        show(screen, window);
         return screen;
     }
 
@@ -459,12 +451,8 @@ private:
                           Qt::LeftButton);
     }
 
-    QTemporaryDir m_simDir;
-    sim::PlatformSimulator m_sim;
-    test::ClientFixture m_app;
     sim::Account m_child;
     sim::Account m_other;
-    std::unique_ptr<ScreenStack> m_stack;
     int m_signedIn = 0;
     QList<QUrl> m_opened;
 };

@@ -1,19 +1,16 @@
-#include "client_fixture.h"
 #include "core/app_config.h"
 #include "elements/empty_state.h"
 #include "elements/glass_card.h"
 #include "elements/live_dot.h"
 #include "kit/icon_view.h"
 #include "kit/refresh_list.h"
-#include "kit/screen_stack.h"
 #include "kit/text_block.h"
+#include "screen_fixture.h"
 #include "screens/notifications_screen.h"
 
 #include "sim/api_routes.h"
-#include "sim/platform_simulator.h"
 
 #include <QJsonArray>
-#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QUrlQuery>
@@ -38,33 +35,23 @@ const QString kRoute = QStringLiteral("notifications/list");
 // child has six notifications: three unread (a live Arena invitation, a contestation's result,
 // an achievement without a page), then read ones (a game, a team, one for a page the program
 // does not know).
-class NotificationsScreenTest : public QObject
+class NotificationsScreenTest : public QObject, private test::ScreenFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_sim.start(m_simDir.path()));
-        QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
-    }
+    void initTestCase() { QVERIFY(startSimulator()); }
 
     void init()
     {
-        m_sim.reset();
-        m_sim.clearFaults();
+        startClient();
         // A test may have replaced the route with a server of its own.
         sim::addNotificationRoutes(m_sim);
-        m_app.start(m_sim.port());
         m_opened.clear();
         m_unread.clear();
     }
 
-    void cleanup()
-    {
-        m_stack.reset();
-        m_app.clear();
-    }
+    void cleanup() { endTest(); }
 
     void listFromTheSimulator()
     {
@@ -242,32 +229,20 @@ private slots:
 private:
     NotificationsScreen *open(const char *email)
     {
-        for (const sim::Account &account : m_sim.accounts()) {
-            if (account.email == QLatin1String(email))
-                QCoro::waitFor(m_app.api->login(account.email, account.password, false));
-        }
+        signIn(QString::fromLatin1(email));
         m_sim.resetRequests();
-        m_stack = std::make_unique<ScreenStack>();
-        m_stack->resize(1200, 800);
         NotificationsScreen::Services services{
             *m_app.api,
             [this](WebTarget target, std::optional<qint64> id) {
                 m_opened.append({target, id});
-                return pushStandIn(m_stack.get());
+                return pushStandIn();
             },
             {},
         };
         auto *screen =
             new NotificationsScreen(services, [this](int count) { m_unread.append(count); });
-        m_stack->replaceAll(screen);
-        m_stack->show();
+        show(screen, {1200, 800});
         return screen;
-    }
-
-    static QCoro::Task<> pushStandIn(ScreenStack *stack)
-    {
-        auto *page = new QLabel(QStringLiteral("page"));
-        co_await stack->push(page);
     }
 
     // The query of the route's request number `index`, without the route itself.
@@ -299,24 +274,12 @@ private:
         return icon ? icon->name() : QString();
     }
 
+    // At a desktop size and at a small one.
     void saveShot(const QString &name)
     {
-        const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-        if (dir.isEmpty())
-            return;
-        for (const QSize size : {QSize(1200, 800), QSize(420, 560)}) {
-            m_stack->resize(size);
-            QTest::qWait(50);
-            m_stack->grab().save(dir + QLatin1Char('/') + QString::number(size.width()) +
-                                 QLatin1Char('_') + name);
-        }
-        m_stack->resize(1200, 800);
+        saveShots([&name](QSize size) { return QString::number(size.width()) + u'_' + name; });
     }
 
-    QTemporaryDir m_simDir;
-    sim::PlatformSimulator m_sim;
-    test::ClientFixture m_app;
-    std::unique_ptr<ScreenStack> m_stack;
     QList<OpenedPage> m_opened;
     QList<int> m_unread;
 };

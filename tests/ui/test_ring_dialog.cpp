@@ -4,6 +4,7 @@
 #include "kit/navigator_key.h"
 #include "kit/screen_stack.h"
 #include "kit/text_block.h"
+#include "screen_fixture.h"
 #include "screens/ring_dialog.h"
 #include "screens/stack_call_screens.h"
 
@@ -34,26 +35,22 @@ QStringList statusesOf(const sim::PlatformSimulator &simulator, qint64 callId)
 } // namespace
 
 // The ring's dialog on a real screen stack, and the calls service that opens and closes it.
-class RingDialogTest : public QObject
+class RingDialogTest : public QObject, private test::ScreenFixture
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_sim.start(m_simDir.path()), qPrintable(m_sim.errorString()));
-        QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
+        QVERIFY(startSimulator());
         m_password = m_sim.auth().accountByEmail(kChild)->password;
     }
 
     void init()
     {
         m_sim.reset();
-        m_stack = std::make_unique<ScreenStack>();
-        m_stack->resize(1200, 800);
-        m_key.attach(m_stack.get());
-        m_stack->replaceAll(new QWidget);
-        m_stack->show();
+        m_key.attach(&show(new QWidget, {1200, 800}));
+        // The call services sign in with a client of their own, not the fixture's.
         m_app = std::make_unique<test::CallFixture>();
         m_app->start(m_sim);
         m_screens = std::make_unique<StackCallScreens>(
@@ -78,7 +75,7 @@ private slots:
         m_app->stop();
         m_app.reset();
         m_screens.reset();
-        m_stack.reset();
+        endTest();
     }
 
     void theDialogShowsTheCall_data()
@@ -340,11 +337,9 @@ private:
         return dialog;
     }
 
-    QTemporaryDir m_simDir;
-    sim::PlatformSimulator m_sim;
     QString m_password;
     NavigatorKey m_key;
-    std::unique_ptr<ScreenStack> m_stack;
+    // Hides the fixture's client: the call services come with their own.
     std::unique_ptr<test::CallFixture> m_app;
     std::unique_ptr<StackCallScreens> m_screens;
     QList<qint64> m_rooms;

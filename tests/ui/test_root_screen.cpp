@@ -1,4 +1,3 @@
-#include "client_fixture.h"
 #include "core/accounts.h"
 #include "core/api_client.h"
 #include "core/app_config.h"
@@ -8,6 +7,7 @@
 #include "kit/screen_stack.h"
 #include "platform/qt/keychain_secure_store.h"
 #include "platform/qt/settings_preferences.h"
+#include "screen_fixture.h"
 #include "screens/root_screen.h"
 #include "test_keychain.h"
 
@@ -46,21 +46,16 @@ QCoro::Task<bool> stepBack(FakeHistory *history)
 
 // The root screen on a real screen stack, with the real session and keychain, against the
 // simulator; the web pages are stand-ins with a history of their own.
-class RootScreenTest : public QObject
+class RootScreenTest : public QObject, private test::ScreenFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_sim.start(m_simDir.path()));
-        QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
-    }
+    void initTestCase() { QVERIFY(startSimulator()); }
 
     void init()
     {
-        m_sim.reset();
-        m_app.start(m_sim.port());
+        startClient();
         m_intro = std::make_unique<IntroDone>();
         m_reloads.clear();
         m_cookiesDeleted = 0;
@@ -72,11 +67,7 @@ private slots:
         m_quizLogout = {};
     }
 
-    void cleanup()
-    {
-        m_stack.reset();
-        m_app.clear();
-    }
+    void cleanup() { endTest(); }
 
     void tabsFollowTheRole_data()
     {
@@ -360,12 +351,7 @@ private:
             },
         };
         auto *root = new RootScreen(services);
-        m_stack = std::make_unique<ScreenStack>();
-        m_stack->resize(width, 800);
-        m_stack->replaceAll(root);
-        m_stack->show();
-        m_stack->activateWindow();
-        (void)QTest::qWaitForWindowActive(m_stack.get());
+        (void)QTest::qWaitForWindowActive(&show(root, {width, 800}));
         // Callers check the profile: QTRY_VERIFY cannot return a value.
         (void)QTest::qWaitFor([root] { return root->profile().has_value(); });
         return root;
@@ -381,18 +367,7 @@ private:
         return nullptr;
     }
 
-    void saveShot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-        if (!dir.isEmpty())
-            m_stack->grab().save(dir + QLatin1Char('/') + name);
-    }
-
-    QTemporaryDir m_simDir;
-    sim::PlatformSimulator m_sim;
-    test::ClientFixture m_app;
     std::unique_ptr<IntroDone> m_intro;
-    std::unique_ptr<ScreenStack> m_stack;
     QList<RootTab> m_reloads;
     int m_cookiesDeleted = 0;
     int m_settingsOpened = 0;

@@ -5,6 +5,7 @@
 #include "kit/message_bar.h"
 #include "kit/screen_stack.h"
 #include "platform/qt/settings_preferences.h"
+#include "screen_fixture.h"
 #include "screens/settings_screen.h"
 #include "services/zelk_updater.h"
 #include "theme/brand.h"
@@ -29,18 +30,18 @@ QCoro::Task<bool> answer(bool value)
 
 // The settings screen on a real screen stack with real preferences; the update check asks the
 // simulator over HTTPS.
-class SettingsScreenTest : public QObject
+class SettingsScreenTest : public QObject, private test::ScreenFixture
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_sim.start(m_simDir.path()), qPrintable(m_sim.errorString()));
-        QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
+        QVERIFY(startSimulator());
         Brand::apply(Brand::theme());
     }
 
+    // No client: the screen keeps to the preferences, and the update check asks without one.
     void init()
     {
         m_sim.reset();
@@ -53,18 +54,10 @@ private slots:
         m_needsSetup = false;
         m_withQuit = true;
         m_quits = 0;
-        m_stack = std::make_unique<ScreenStack>();
-        m_stack->resize(420, 800);
-        m_stack->replaceAll(new QLabel(QStringLiteral("home")));
-        m_stack->show();
+        show(standIn(QStringLiteral("home")), {420, 800});
     }
 
-    void cleanup()
-    {
-        m_stack.reset();
-        // A page's opener hears that the stack has gone on the next turn of the event loop.
-        QCoreApplication::sendPostedEvents();
-    }
+    void cleanup() { endTest(); }
 
     void theCallsSummary_data()
     {
@@ -214,8 +207,6 @@ private:
         return screen->findChild<LinkRow *>(QLatin1String(name));
     }
 
-    QTemporaryDir m_simDir;
-    sim::PlatformSimulator m_sim;
     test::FixedAppVersion m_version;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SettingsPreferences> m_preferences;
@@ -224,7 +215,6 @@ private:
     bool m_withQuit = true;
     int m_quits = 0;
     QList<ZelkUpdateInfo> m_offered;
-    std::unique_ptr<ScreenStack> m_stack;
 };
 
 QTEST_MAIN(SettingsScreenTest)

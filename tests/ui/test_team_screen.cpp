@@ -1,8 +1,5 @@
-#include "client_fixture.h"
 #include "core/api_answer.h"
 #include "core/app_config.h"
-#include "core/avatar_loader.h"
-#include "elements/avatar_cache.h"
 #include "elements/empty_state.h"
 #include "elements/glass_card.h"
 #include "elements/progress_ring.h"
@@ -11,17 +8,14 @@
 #include "kit/icon_button.h"
 #include "kit/icon_view.h"
 #include "kit/refresh_list.h"
-#include "kit/screen_stack.h"
 #include "kit/text_block.h"
+#include "screen_fixture.h"
 #include "screens/team_screen.h"
 #include "theme/brand.h"
 
 #include "sim/api_routes.h"
-#include "sim/platform_simulator.h"
 
 #include <QJsonArray>
-#include <QLabel>
-#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -65,40 +59,26 @@ QJsonObject teamRecord(int id, const QString &name, const QString &club)
 
 // The team screen on a real screen stack, signed in against the simulator; a test replaces the
 // simulator's answer where it needs data of its own.
-class TeamScreenTest : public QObject
+class TeamScreenTest : public QObject, private test::ScreenFixture
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_sim.start(m_simDir.path()));
-        QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
-        // Pictures load through a loader of the test's own, as the program hands in its own: one
-        // the cache made itself would end with the application object, after the TLS back end.
-        AvatarCache::global().setLoader(&m_avatars);
+        QVERIFY(startSimulator());
         // The look the program runs with: buttons take its sizes.
         Brand::apply(Brand::theme());
     }
 
     void init()
     {
-        m_sim.reset();
-        m_sim.clearFaults();
+        startClient();
         sim::addStaffRoutes(m_sim);
-        m_app.start(m_sim.port());
         m_opened.clear();
     }
 
-    void cleanupTestCase() { AvatarCache::global().setLoader(nullptr); }
-
-    void cleanup()
-    {
-        m_stack.reset();
-        // A picture still on its way at exit would leave its connection behind.
-        (void)QTest::qWaitFor([] { return AvatarCache::global().loading() == 0; }, 10000);
-        m_app.clear();
-    }
+    void cleanup() { endTest(); }
 
     void framesTitlesAndHeadings_data()
     {
@@ -559,65 +539,34 @@ private:
     TeamScreen *open(const QString &email, std::optional<qint64> teamId,
                      std::optional<QString> teamName, bool asTab)
     {
-        for (const sim::Account &account : m_sim.accounts()) {
-            if (account.email == email)
-                QCoro::waitFor(m_app.api->login(account.email, account.password, false));
-        }
-        m_stack = std::make_unique<ScreenStack>();
-        m_stack->resize(1200, 800);
+        signIn(email);
         TeamScreen::Services services{*m_app.api, [this](WebTarget target, std::optional<qint64> id,
                                                          std::optional<QString> title) {
                                           m_opened.append({target, id, title});
-                                          return pushStandIn(m_stack.get());
+                                          return pushStandIn();
                                       }};
         auto *screen = new TeamScreen(services, teamId, std::move(teamName), asTab);
         if (asTab) {
-            m_stack->replaceAll(screen);
+            show(screen, {1200, 800});
         } else {
             // Pushed over the home page, as a team card does.
-            m_stack->replaceAll(new QLabel(QStringLiteral("home")));
-            m_stack->push(screen);
+            show(standIn(QStringLiteral("home")), {1200, 800}).push(screen);
         }
-        m_stack->show();
         return screen;
-    }
-
-    // A page that stands in for the platform's: open until the test pops it.
-    static QCoro::Task<> pushStandIn(ScreenStack *stack)
-    {
-        auto *page = new QLabel(QStringLiteral("page"));
-        co_await stack->push(page);
     }
 
     // The screen at a desktop size and at a small one, when VELMORA_SHOTS names a folder.
     void saveShots(TeamScreen *screen, const QString &name)
     {
-        const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-        if (dir.isEmpty())
+        if (qEnvironmentVariableIsEmpty("VELMORA_SHOTS"))
             return;
         for (ProgressRing *ring : screen->findChildren<ProgressRing *>())
             QTRY_COMPARE(ring->shownValue(), ProgressRing::clampValue(ring->value()));
-        const QSize before = m_stack->size();
-        for (const QSize size : {QSize(1200, 800), QSize(420, 560)}) {
-            m_stack->resize(size);
-            QTest::qWait(50);
-            // The pages are transparent: the window's backdrop goes under them.
-            QPixmap shot(size);
-            shot.fill(Brand::night);
-            m_stack->render(&shot);
-            shot.save(QStringLiteral("%1/%2_%3x%4.png")
-                          .arg(dir, name)
-                          .arg(size.width())
-                          .arg(size.height()));
-        }
-        m_stack->resize(before);
+        ScreenFixture::saveShots([&name](QSize size) {
+            return QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+        });
     }
 
-    AvatarLoader m_avatars;
-    QTemporaryDir m_simDir;
-    sim::PlatformSimulator m_sim;
-    test::ClientFixture m_app;
-    std::unique_ptr<ScreenStack> m_stack;
     QList<OpenedPage> m_opened;
 };
 

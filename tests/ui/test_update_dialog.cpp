@@ -4,6 +4,7 @@
 #include "kit/text_block.h"
 #include "platform/installer_launcher.h"
 #include "platform/known_folders.h"
+#include "screen_fixture.h"
 #include "screens/update_dialog.h"
 #include "services/update_offer.h"
 #include "services/zelk_updater.h"
@@ -82,22 +83,21 @@ enum class Step
 
 // The update dialog on a real screen stack: its texts, and the download from the simulator over
 // HTTPS through to the installer's start.
-class UpdateDialogTest : public QObject
+class UpdateDialogTest : public QObject, private test::ScreenFixture
 {
     Q_OBJECT
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_sim.start(m_simDir.path()), qPrintable(m_sim.errorString()));
-        QVERIFY(trustDevelopmentAuthority(m_sim.caCertificatePath()));
+        QVERIFY(startSimulator());
         Brand::apply(Brand::theme());
     }
 
+    // No client: the updater asks the simulator without a session.
     void init()
     {
         m_sim.reset();
-        m_sim.clearFaults();
         m_data = std::make_unique<QTemporaryDir>();
         m_folders.folder = m_data->path();
         m_launcher = RecordingLauncher();
@@ -107,10 +107,7 @@ private slots:
                                   &m_folders, &m_launcher, [this] { ++m_ended; }});
         m_updater->setChunkTimeout(1s);
         m_updater->setWait([this](std::chrono::milliseconds) { return m_held.wait(); });
-        m_stack = std::make_unique<ScreenStack>();
-        m_stack->resize(900, 700);
-        m_stack->replaceAll(new QLabel(QStringLiteral("home")));
-        m_stack->show();
+        show(standIn(QStringLiteral("home")), {900, 700});
     }
 
     void cleanup()
@@ -120,8 +117,7 @@ private slots:
         m_held.release();
         QCoreApplication::processEvents();
         m_held.abandoned = false;
-        m_stack.reset();
-        QCoreApplication::sendPostedEvents();
+        endTest();
     }
 
     void theTexts_data()
@@ -416,8 +412,6 @@ private:
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    QTemporaryDir m_simDir;
-    sim::PlatformSimulator m_sim;
     test::FixedAppVersion m_version;
     test::TemporaryKnownFolders m_folders;
     RecordingLauncher m_launcher;
@@ -425,7 +419,6 @@ private:
     int m_ended = 0;
     std::unique_ptr<QTemporaryDir> m_data;
     std::unique_ptr<ZelkUpdater> m_updater;
-    std::unique_ptr<ScreenStack> m_stack;
 };
 
 QTEST_MAIN(UpdateDialogTest)
