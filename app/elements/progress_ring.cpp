@@ -7,6 +7,7 @@
 
 #include <QConicalGradient>
 #include <QPainter>
+#include <QtMath>
 
 #include <cmath>
 
@@ -24,8 +25,11 @@ void paintProgressRing(QPainter &painter, const QRectF &square, qreal stroke, do
     painter.drawEllipse(circle);
     if (fraction > 0) {
         // The sweep runs counter-clockwise in Qt, so the full colour sits at its start (the top,
-        // seen from the clockwise end of the arc) and 70 % at its end.
-        QConicalGradient sweep(circle.center(), 90);
+        // seen from the clockwise end of the arc) and 70 % at its end. Its seam turns back by
+        // the round cap's width: at the top itself it would light the cap in full colour, a
+        // bright notch before the arc's dim start.
+        const qreal capDegrees = qRadiansToDegrees(stroke / 2 / (circle.width() / 2)) + 1;
+        QConicalGradient sweep(circle.center(), 90 + capDegrees);
         sweep.setColorAt(0, color);
         sweep.setColorAt(1, Brand::at(color, 0.7));
         painter.setPen(QPen(QBrush(sweep), stroke, Qt::SolidLine, Qt::RoundCap));

@@ -173,10 +173,12 @@ void RootScreen::rebuild()
         return;
     const QList<RootTab> list = tabs();
     m_current = std::clamp(m_current, 0, static_cast<int>(list.size()) - 1);
+    bool builtPage = false;
     for (int index = 0; index < list.size(); ++index) {
         const RootTab tab = list.at(index);
         // A tab's page is built when first chosen and then kept, hidden, with its state.
         if (m_visited.contains(tab) && !m_pages.contains(tab)) {
+            builtPage = true;
             QWidget *built = buildPage(tab);
             QWidget *empty = m_body->widget(index);
             m_body->insertWidget(index, built);
@@ -187,11 +189,28 @@ void RootScreen::rebuild()
     }
     m_body->setCurrentIndex(m_current);
     m_bar->setCurrentIndex(m_current);
+    if (builtPage)
+        keepTabsLastForTheKeyboard();
     // The window's title names the section shown.
     setWindowTitle(destinationOf(list.at(m_current)).label);
     const int notifications = indexOf(RootTab::notifications);
     if (notifications >= 0)
         m_bar->setBadge(notifications, m_unread);
+}
+
+void RootScreen::keepTabsLastForTheKeyboard()
+{
+    // The keyboard meets the page first, then the tabs. A page built after the bar follows it in
+    // the focus chain, and a widget joins the chain's end when it joins a parent: the bar goes
+    // out and back in, keeping the keyboard if it had it.
+    QWidget *focused = m_bar->isAncestorOf(focusWidget()) ? focusWidget() : nullptr;
+    const int at = m_layout->indexOf(m_bar);
+    m_bar->setParent(nullptr);
+    m_bar->setParent(this);
+    m_layout->insertWidget(at, m_bar);
+    m_bar->show();
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *RootScreen::buildPage(RootTab tab)

@@ -111,6 +111,7 @@ protected:
 
 private:
     void placeBar();
+    void keepTabsLastForTheKeyboard();
     QCoro::Task<> readProfile();
     QCoro::Task<> backInTab(RootTab tab);
     void rebuild();

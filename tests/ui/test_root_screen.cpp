@@ -233,6 +233,18 @@ private slots:
         QTRY_COMPARE(bar->isRail(), !rail);
     }
 
+    // The keyboard starts in the page: the first Tab reaches the page's control, not the tabs.
+    void tabReachesThePageBeforeTheTabs()
+    {
+        RootScreen *root = showRoot(QStringLiteral("PATHFINDER"));
+        QVERIFY(root->profile());
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("page_control"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), root->navigationBar()->button(0));
+    }
+
     void keysChooseSectionsAndTheTitleFollows()
     {
         RootScreen *root = showRoot(QStringLiteral("PATHFINDER"));
@@ -332,8 +344,11 @@ private:
                                   [history] { return stepBack(history); }};
             },
             [this](RootTab tab, RootPageActions) {
-                return RootPage{new QLabel(QStringLiteral("page")),
-                                [this, tab] { m_reloads.append(tab); },
+                // A page with a control of its own, for the keyboard's way through the shell.
+                auto *page = new QLabel(QStringLiteral("page"));
+                auto *control = new QPushButton(QStringLiteral("control"), page);
+                control->setObjectName(QStringLiteral("page_control"));
+                return RootPage{page, [this, tab] { m_reloads.append(tab); },
                                 [this] { ++m_settingsOpened; }};
             },
             [this] { ++m_cookiesDeleted; },

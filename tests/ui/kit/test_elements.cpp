@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtMath>
 
 #include <limits>
 #include <memory>
@@ -102,6 +103,28 @@ private slots:
         ring.show();
         ManualClock::step(ring.fillAnimation(), 1000);
         QCOMPARE(ring.shownValue(), shown);
+    }
+
+    // The arc's start and the round cap before it are one colour: no bright notch at the top.
+    void ringStartHasNoNotch()
+    {
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        const qreal stroke = 16;
+        paintProgressRing(painter, QRectF(0, 0, 200, 200), stroke, 60);
+        painter.end();
+        // On the stroke's middle line: just inside the cap, left of the top, and just after it.
+        const qreal radius = 100 - stroke / 2;
+        const auto at = [&](qreal degrees) {
+            const qreal angle = qDegreesToRadians(degrees);
+            return QColor(image.pixel(qRound(100 + radius * std::cos(angle)),
+                                      qRound(100 - radius * std::sin(angle))));
+        };
+        const QColor cap = at(91.5);
+        const QColor start = at(87);
+        QVERIFY2(std::abs(cap.lightness() - start.lightness()) <= 8,
+                 qPrintable(QStringLiteral("cap %1, start %2").arg(cap.name(), start.name())));
     }
 
     void ringFillsFromTheShownValue()
