@@ -10,16 +10,22 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace velmora {
 
 namespace {
 
+constexpr int kLineSize = 14;
+constexpr qreal kLineHeight = 1.45;
+
 TextBlock *line(const QString &text, int weight, const QColor &color, const char *name,
                 QWidget *parent)
 {
-    auto *block = new TextBlock(text, TextBlockStyle{textFont(14, weight), color, 1.45, 0}, parent);
+    auto *block = new TextBlock(
+        text, TextBlockStyle{textFont(kLineSize, weight), color, kLineHeight, 0}, parent);
     block->setObjectName(QLatin1String(name));
     return block;
 }
@@ -73,7 +79,14 @@ UpdateDialog::UpdateDialog(ZelkUpdater &updater, ZelkUpdateInfo info, QWidget *p
         column->addWidget(
             new NotesArea(line(*notes, 400, Brand::lavender, "update_notes", content), content));
     }
-    m_busyArea = new QWidget(content);
+    // Progress, error and notice take turns in one slot as tall as the tallest, so the dialog
+    // keeps its height while the update moves from one to the next.
+    m_status = new QStackedWidget(content);
+    m_status->setObjectName(QStringLiteral("update_status"));
+    m_status->addWidget(new QWidget(m_status));
+    // Room for two lines of a message, which also holds the bar and its line.
+    m_status->setMinimumHeight(2 * qCeil(kLineSize * kLineHeight));
+    m_busyArea = new QWidget(m_status);
     auto *busy = new QVBoxLayout(m_busyArea);
     busy->setContentsMargins(0, 0, 0, 0);
     busy->setSpacing(8);
@@ -81,11 +94,12 @@ UpdateDialog::UpdateDialog(ZelkUpdater &updater, ZelkUpdateInfo info, QWidget *p
     m_line = line(QString(), 400, Brand::ice, "update_progress_line", m_busyArea);
     busy->addWidget(m_bar);
     busy->addWidget(m_line);
-    column->addWidget(m_busyArea);
-    m_error = line(QString(), 500, Brand::scheme().error, "update_error", content);
-    m_notice = line(QString(), 400, Brand::ice, "update_notice", content);
-    column->addWidget(m_error);
-    column->addWidget(m_notice);
+    m_error = line(QString(), 500, Brand::scheme().error, "update_error", m_status);
+    m_notice = line(QString(), 400, Brand::ice, "update_notice", m_status);
+    m_status->addWidget(m_busyArea);
+    m_status->addWidget(m_error);
+    m_status->addWidget(m_notice);
+    column->addWidget(m_status);
     setContent(content);
 
     m_later = addAction(UpdateOffer::kLater, ButtonVariant::text, {});
@@ -154,14 +168,19 @@ QCoro::Task<> UpdateDialog::start()
 void UpdateDialog::render()
 {
     const std::optional<double> progress = m_offer.progress();
-    m_busyArea->setVisible(progress.has_value());
     if (progress)
         m_bar->setValue(*progress > 0 ? progress : std::nullopt);
     m_line->setText(m_offer.progressLine());
     m_error->setText(m_offer.error().value_or(QString()));
-    m_error->setVisible(m_offer.error().has_value());
     m_notice->setText(m_offer.notice().value_or(QString()));
-    m_notice->setVisible(m_offer.notice().has_value());
+    QWidget *shown = m_status->widget(0);
+    if (progress)
+        shown = m_busyArea;
+    else if (m_offer.error())
+        shown = m_error;
+    else if (m_offer.notice())
+        shown = m_notice;
+    m_status->setCurrentWidget(shown);
     m_later->setVisible(m_offer.offersLater());
     m_later->setText(m_offer.laterLabel());
     m_main->setVisible(m_offer.offersMain());

@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
+class QStackedWidget;
+
 namespace velmora {
 
 class LinearProgress;
@@ -42,6 +44,7 @@ private:
 
     ZelkUpdater &m_updater;
     UpdateOffer m_offer;
+    QStackedWidget *m_status = nullptr;
     QWidget *m_busyArea = nullptr;
     LinearProgress *m_bar = nullptr;
     TextBlock *m_line = nullptr;

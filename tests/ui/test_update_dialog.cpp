@@ -262,8 +262,13 @@ private slots:
         ZelkUpdateInfo info = infoFor(m_sim.updates().installer());
         info.sha256 = QString(64, u'0');
         UpdateDialog *dialog = open(info);
+        QTRY_VERIFY(dialog->isVisible());
+        const int idle = dialog->height();
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
         QTRY_COMPARE(text(dialog, "update_error"), ZelkUpdater::kDigestMismatch);
+        // One height from the offer to its error.
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog->height(), idle);
         QVERIFY(m_launcher.started.isEmpty());
         QCOMPARE(m_ended, 0);
         QCOMPARE(dialog->mainButton()->text(), UpdateOffer::kTryAgain);
@@ -320,9 +325,13 @@ private slots:
     {
         setFault(R"({"kind":"stall","bytes":100000})");
         UpdateDialog *dialog = open(infoFor(m_sim.updates().installer()));
+        QTRY_VERIFY(dialog->isVisible());
+        const int idle = dialog->height();
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
         QTRY_COMPARE(m_held.waiting, 1);
         QCOMPARE(text(dialog, "update_progress_line"), ZelkUpdater::kRetryStatus);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog->height(), idle);
         QVERIFY(dialog->offer().busy());
         m_held.release();
         QTRY_COMPARE(m_ended, 1);
