@@ -298,9 +298,11 @@ void SignedInJourneyTest::signInOpenTheQuizComeBackAndSignOut()
         headerOf(logout.value(QStringLiteral("last")).toObject(), QStringLiteral("Authorization"))
             .mid(7));
 
-    // Ended the way a user ends it, so that everything it keeps has been written.
-    QVERIFY2(quitFromTheTray(), qPrintable(m_failure));
-    QVERIFY2(m_client->waitForFinished(kStepMs), "the tray's quit entry did not end the program");
+    // Ended the way a user ends it, so that everything it keeps has been written: Ctrl+Q, which
+    // needs no tray, asks first.
+    QVERIFY2(press(QStringLiteral("ctrl+q")), qPrintable(m_failure));
+    QVERIFY2(click("dialog_yes"), qPrintable(m_failure));
+    QVERIFY2(m_client->waitForFinished(kStepMs), "Ctrl+Q and its question did not end the program");
     readClient();
     checkNothingLeaks(secrets);
 }
