@@ -25,6 +25,9 @@ public:
         m_bar->setCursor(Qt::ArrowCursor);
         m_bar->hide();
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A click gives the scroller the keys (Page Down, arrows), but Tab passes it by: it
+        // would hold the keyboard with nothing drawn to show it.
+        scroll->setFocusPolicy(Qt::ClickFocus);
         QScrollBar *real = scroll->verticalScrollBar();
         connect(real, &QScrollBar::rangeChanged, this, [this] { follow(); });
         connect(real, &QScrollBar::valueChanged, m_bar, &QScrollBar::setValue);

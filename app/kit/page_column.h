@@ -13,7 +13,8 @@ constexpr int kPageColumnMax = 1000;
 constexpr int kListColumnMax = 760;
 
 // Keeps a scroller's content in the centred column, with equal margins whether or not the page
-// scrolls: its bar floats over the right edge instead of taking width from the content.
+// scrolls: its bar floats over the right edge instead of taking width from the content. Tab
+// passes the scroller itself by; its controls take the keyboard.
 void capScrollColumn(QScrollArea *scroll, int maxWidth = kPageColumnMax);
 
 // `content` in the centred column of a page that does not scroll.

@@ -16,6 +16,7 @@
 
 #include "sim/api_routes.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QJsonArray>
 #include <QPushButton>
@@ -208,6 +209,27 @@ private slots:
         QCOMPARE(chip.content().color, color);
         QCOMPARE(chip.content().status, status);
         QCOMPARE(chip.content().title, QStringLiteral("Rut 2"));
+    }
+
+    // Every Tab stop is a control the user can see take the keyboard; the scrollers that hold
+    // them are passed by.
+    void tabStopsOnlyOnControls()
+    {
+        HomeScreen *home = open("maria.popescu@velmora.test");
+        QTRY_VERIFY(home->data());
+        QTRY_VERIFY(QApplication::focusWidget());
+        QStringList stops;
+        for (int step = 0; step < 20; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QVERIFY2(!qobject_cast<QAbstractScrollArea *>(focused),
+                     qPrintable(focused->objectName()));
+            QVERIFY(focused->isVisible());
+            stops.append(focused->objectName());
+        }
+        QVERIFY(stops.contains(QStringLiteral("home_settings")));
+        QVERIFY(stops.contains(QStringLiteral("home_live_enter")));
     }
 
     void gridColumnsByWidth_data()

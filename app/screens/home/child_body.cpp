@@ -74,6 +74,8 @@ QWidget *chapterStrip(const QList<ChapterProgress> &chapters)
 
     auto *strip = new QScrollArea;
     strip->setObjectName(QStringLiteral("home_chapters"));
+    // Tab passes the strip by: it would hold the keyboard with nothing drawn to show it.
+    strip->setFocusPolicy(Qt::ClickFocus);
     strip->setFrameShape(QFrame::NoFrame);
     strip->setWidgetResizable(true);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
