@@ -11,6 +11,9 @@ class EmptyState : public GlassCard
     Q_OBJECT
 
 public:
+    // The width of a panel that stands alone on a page (a failed load, an empty list).
+    static constexpr int kMaxWidth = 460;
+
     EmptyState(const QString &icon, const QString &title, const QString &message,
                QWidget *action = nullptr, QWidget *parent = nullptr);
 

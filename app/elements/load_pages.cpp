@@ -65,7 +65,7 @@ void LoadPages::showError(const QString &message, std::function<void()> retry, b
                        offline ? QStringLiteral("Nu ne-am putut conecta")
                                : QStringLiteral("Nu s-au putut încărca datele"),
                        message, button);
-    panel->setMaximumWidth(460);
+    panel->setMaximumWidth(EmptyState::kMaxWidth);
     layout->addStretch();
     layout->addWidget(panel, 0, Qt::AlignHCenter);
     layout->addStretch();

@@ -110,9 +110,17 @@ QCoro::Task<bool> wentNowhere()
 // A tab's page when the browser module cannot be loaded: the installation lacks a part.
 QWidget *missingBrowser()
 {
-    return new EmptyState(QStringLiteral("cloud_off"),
-                          QStringLiteral("Pagina nu se poate deschide"),
-                          QStringLiteral("Lipsește o parte a aplicației. Reinstalează aplicația."));
+    auto *panel =
+        new EmptyState(QStringLiteral("cloud_off"), QStringLiteral("Pagina nu se poate deschide"),
+                       QStringLiteral("Lipsește o parte a aplicației. Reinstalează aplicația."));
+    panel->setMaximumWidth(EmptyState::kMaxWidth);
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addStretch(1);
+    layout->addWidget(panel, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return page;
 }
 
 QCoro::Task<> openRoomScreen(QPointer<ScreenStack> stack, WebModulesLoader &web, qint64 sessionId,

@@ -163,7 +163,8 @@ void NotificationsScreen::fillList()
                 QStringLiteral("Aici apar invitațiile în Arena, rezultatele "
                                "contestațiilor și noutățile echipei."));
             empty->setObjectName(QStringLiteral("notifications_empty"));
-            layout->addWidget(empty);
+            empty->setMaximumWidth(EmptyState::kMaxWidth);
+            layout->addWidget(empty, 0, Qt::AlignHCenter);
         }
         for (const Notification &notification : m_state.notifications())
             layout->addWidget(buildCard(notification));

@@ -236,8 +236,9 @@ void TeamScreen::fillEmpty()
     auto *empty = new EmptyState(QStringLiteral("groups_2"), QStringLiteral("Nicio echipă"),
                                  noTeamsMessage(m_hint));
     empty->setObjectName(QStringLiteral("team_none"));
+    empty->setMaximumWidth(EmptyState::kMaxWidth);
     m_emptyList->replaceItems([empty](QVBoxLayout *layout) {
-        layout->addWidget(empty);
+        layout->addWidget(empty, 0, Qt::AlignHCenter);
         layout->addStretch(1);
     });
 }

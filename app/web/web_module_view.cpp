@@ -95,7 +95,7 @@ QWidget *WebModuleView::buildErrorPanel()
     connect(retry, &QPushButton::clicked, this, [this] { start(); });
     m_errorState = new EmptyState(QStringLiteral("cloud_off"),
                                   QStringLiteral("Pagina nu s-a deschis"), QString(), retry);
-    m_errorState->setMaximumWidth(460);
+    m_errorState->setMaximumWidth(EmptyState::kMaxWidth);
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("web_error"));
     auto *layout = new QVBoxLayout(panel);

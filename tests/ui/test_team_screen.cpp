@@ -369,6 +369,10 @@ private slots:
         QVERIFY(empty && empty->isVisible());
         QCOMPARE(empty->title(), QStringLiteral("Nicio echipă"));
         QCOMPARE(empty->message(), message);
+        // The same panel as a failed load: no wider than its maximum, centred.
+        QVERIFY(empty->width() <= EmptyState::kMaxWidth);
+        const QWidget *column = empty->parentWidget();
+        QVERIFY(std::abs(empty->x() - (column->width() - empty->geometry().right() - 1)) <= 1);
         QCOMPARE(frameTitle(screen), QStringLiteral("Echipa mea"));
         if (!serveEmpty)
             saveShots(screen, QStringLiteral("team_empty"));
