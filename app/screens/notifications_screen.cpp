@@ -58,6 +58,25 @@ private:
     QColor m_fill;
 };
 
+// An unread entry: a gold bar down its leading edge, where the eye starts each row, standing
+// clear of the rounded corners.
+class UnreadCard : public GlassCard
+{
+public:
+    using GlassCard::GlassCard;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        GlassCard::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Brand::gold);
+        painter.drawRoundedRect(QRectF(5, 16, 4, height() - 32), 2, 2);
+    }
+};
+
 // Room after a title for the live dot, which is laid over it: the dot's glow is taller than one
 // line of text and would push the lines below down.
 class DotAnchor : public QWidget
@@ -206,14 +225,19 @@ QWidget *NotificationsScreen::buildCard(const Notification &notification)
         if (self)
             self->open(notification);
     };
-    std::optional<QLinearGradient> fill;
-    if (!notification.isRead) {
-        fill = GlassCard::gradient(QPointF(0, 0.5), Brand::at(Brand::gold, 0.14), QPointF(1, 0.5),
-                                   Brand::at(Brand::white, 0.04));
+    const QMargins inset(14, 14, 14, 14);
+    GlassCard *card = nullptr;
+    if (notification.isRead) {
+        card = new GlassCard(content, inset, tap, notification.title);
+    } else {
+        // Gold held across the whole row: on a wide window a wash that fades out reads as the
+        // same panel as a read entry.
+        const QLinearGradient fill =
+            GlassCard::gradient(QPointF(0, 0.5), Brand::at(Brand::gold, 0.24), QPointF(1, 0.5),
+                                Brand::at(Brand::gold, 0.14));
+        card = new UnreadCard(content, inset, tap,
+                              QStringLiteral("Necitită. ") + notification.title, fill);
     }
-    const QString label = notification.isRead ? notification.title
-                                              : QStringLiteral("Necitită. ") + notification.title;
-    auto *card = new GlassCard(content, QMargins(14, 14, 14, 14), tap, label, fill);
     card->setObjectName(QStringLiteral("notification"));
     return card;
 }

@@ -2,6 +2,7 @@
 
 #include "brand_style.h"
 #include "style_sheet.h"
+#include "typography.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -91,6 +92,9 @@ void Brand::apply(const Theme &theme)
         QApplication::setStyle(installed);
     }
     QApplication::setPalette(theme.palette);
+    // The standard controls take their family from here, as the painted texts do.
+    if (QApplication::font() != uiFont())
+        QApplication::setFont(uiFont());
     if (qApp->styleSheet() != theme.styleSheet)
         qApp->setStyleSheet(theme.styleSheet);
 }

@@ -1,17 +1,56 @@
 #include "typography.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QLoggingCategory>
 #include <QPainter>
+#include <QResource>
 #include <QTextLayout>
 
 #include <cmath>
 
+Q_LOGGING_CATEGORY(typographyLog, "velmora.typography", QtWarningMsg)
+
 namespace velmora {
+
+QString uiFontFamily()
+{
+#ifdef VELMORA_UI_FONT
+    static const QString family = [] {
+        QString loaded;
+        const QDir folder(QStringLiteral(":/velmora/fonts/ui"));
+        for (const QString &name : folder.entryList(QDir::Files)) {
+            // The faces stay where the program holds them: nothing is read or copied.
+            const QResource face(folder.filePath(name));
+            const int id = QFontDatabase::addApplicationFontFromData(
+                QByteArray::fromRawData(reinterpret_cast<const char *>(face.data()), face.size()));
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (families.isEmpty())
+                qCWarning(typographyLog) << "the embedded face" << name << "could not be loaded";
+            else
+                loaded = families.constFirst();
+        }
+        return loaded;
+    }();
+    return family;
+#else
+    return {};
+#endif
+}
+
+QFont uiFont()
+{
+    QFont font = QApplication::font();
+    if (const QString family = uiFontFamily(); !family.isEmpty())
+        font.setFamily(family);
+    return font;
+}
 
 QFont textFont(qreal pixelSize, int weight, qreal letterSpacing)
 {
-    QFont font = QApplication::font();
+    QFont font = uiFont();
     font.setPixelSize(std::max(1, qRound(pixelSize)));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
     if (letterSpacing != 0)

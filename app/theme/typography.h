@@ -9,7 +9,13 @@ class QPainter;
 
 namespace velmora {
 
-// The platform's default family at a size in logical pixels, a weight on the 100..900 scale and
+// The family the program's texts are set in: on Linux an embedded one with every weight the
+// screens use, registered on first use; empty where the platform's default font is kept.
+QString uiFontFamily();
+// The application's font in that family.
+QFont uiFont();
+
+// The UI family at a size in logical pixels, a weight on the 100..900 scale and
 // an extra letter spacing in pixels.
 QFont textFont(qreal pixelSize, int weight = 400, qreal letterSpacing = 0);
 

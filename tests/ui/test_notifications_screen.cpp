@@ -7,13 +7,18 @@
 #include "kit/text_block.h"
 #include "screen_fixture.h"
 #include "screens/notifications_screen.h"
+#include "theme/brand.h"
 
 #include "sim/api_routes.h"
 
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <array>
+#include <cmath>
 
 using namespace velmora;
 
@@ -75,6 +80,62 @@ private slots:
         QVERIFY(!read->style().gradient);
         QVERIFY(!read->findChild<LiveDot *>());
         QCOMPARE(iconOf(read), QStringLiteral("emoji_events"));
+    }
+
+    void anUnreadRowIsUnmistakable()
+    {
+        NotificationsScreen *screen = open("maria.popescu@velmora.test");
+        QTRY_COMPARE(m_unread, QList<int>{3});
+        // A contestation's result, unread, and a game, read: neither live.
+        const QList<GlassCard *> cards = cardsOf(screen);
+        GlassCard *unread = cards.at(1);
+        GlassCard *read = cards.at(3);
+        const QImage unreadLook = look(unread);
+        const QImage readLook = look(read);
+
+        // The gold mark down the leading edge, on the unread row only.
+        const auto gold = [](const QImage &image) {
+            int found = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < 12; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    found += c.red() > 200 && c.green() > 130 && c.blue() < 90 ? 1 : 0;
+                }
+            }
+            return found;
+        };
+        QVERIFY(gold(unreadLook) >= 2 * (unread->height() - 40));
+        QCOMPARE(gold(readLook), 0);
+
+        // A background apart from the read panel's, on the row's empty far end.
+        const auto mean = [](const QImage &image) {
+            const QRect patch(image.width() - 60, 10, 40, image.height() - 20);
+            qreal r = 0, g = 0, b = 0;
+            for (int y = patch.top(); y <= patch.bottom(); ++y) {
+                for (int x = patch.left(); x <= patch.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    r += c.red();
+                    g += c.green();
+                    b += c.blue();
+                }
+            }
+            const qreal n = patch.width() * patch.height();
+            return std::array<qreal, 3>{r / n, g / n, b / n};
+        };
+        const std::array<qreal, 3> a = mean(unreadLook);
+        const std::array<qreal, 3> b = mean(readLook);
+        const qreal apart = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+        QVERIFY2(apart >= 30, qPrintable(QString::number(apart)));
+
+        // The title asked in a heavier weight, and drawn from another face: one bold face for
+        // both would leave the rows alike.
+        const auto titleFont = [](GlassCard *card) {
+            auto *title = card->findChild<TextBlock *>(QStringLiteral("notification_title"));
+            return title ? title->style().font : QFont();
+        };
+        QVERIFY(titleFont(unread).weight() > titleFont(read).weight());
+        QVERIFY2(QFontInfo(titleFont(unread)).styleName() != QFontInfo(titleFont(read)).styleName(),
+                 qPrintable(QFontInfo(titleFont(read)).styleName()));
     }
 
     void markAllReadsEverythingWhateverTheServerSays()
@@ -261,6 +322,15 @@ private:
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return screen->list()->content()->findChildren<GlassCard *>(QStringLiteral("notification"));
+    }
+
+    // A card drawn alone over the window's navy.
+    static QImage look(QWidget *card)
+    {
+        QImage image(card->size(), QImage::Format_ARGB32);
+        image.fill(Brand::navy);
+        card->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
     }
 
     static QPushButton *markAll(NotificationsScreen *screen)
