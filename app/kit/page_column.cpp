@@ -18,6 +18,7 @@ public:
     ColumnKeeper(QScrollArea *scroll, int maxWidth)
         : QObject(scroll)
         , m_scroll(scroll)
+        , m_viewport(scroll->viewport())
         , m_maxWidth(maxWidth)
         , m_bar(new QScrollBar(Qt::Vertical, scroll))
     {
@@ -33,16 +34,18 @@ public:
         connect(real, &QScrollBar::valueChanged, m_bar, &QScrollBar::setValue);
         connect(m_bar, &QScrollBar::valueChanged, real, &QScrollBar::setValue);
         scroll->installEventFilter(this);
-        scroll->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
         place();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Compared by the pointers kept: events still arrive while the scroller is being
+        // destroyed, when it is no longer a scroller to ask.
         const QEvent::Type type = event->type();
         if (type == QEvent::Resize || type == QEvent::Show ||
-            (watched == m_scroll->viewport() && type == QEvent::ChildAdded))
+            (watched == m_viewport && type == QEvent::ChildAdded))
             place();
         return false;
     }
@@ -75,6 +78,7 @@ private:
     }
 
     QScrollArea *m_scroll;
+    QWidget *m_viewport;
     int m_maxWidth;
     QScrollBar *m_bar;
 };
