@@ -1,5 +1,6 @@
 #include "zelk_updater.h"
 
+#include "core/private_folder.h"
 #include "platform/app_version.h"
 #include "platform/known_folders.h"
 #include "update_download.h"
@@ -214,9 +215,11 @@ QString ZelkUpdater::dir() const
     const QString base = m_services.knownFolders->temporary();
     if (base.isEmpty())
         throw std::runtime_error("no temporary folder");
-    const QString folder = QDir(base).filePath(kFolderName);
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("cannot make the update folder " + folder.toStdString());
+    // The temporary folder is shared by every user: another must not be able to plant a link the
+    // download writes through, or swap the verified installer before it starts.
+    const QString folder = privateFolder(base, kFolderName);
+    if (folder.isEmpty())
+        throw std::runtime_error("no update folder of this user's in " + base.toStdString());
     return folder;
 }
 

@@ -1,19 +1,14 @@
 #include "webview_env.h"
 
+#include "core/private_folder.h"
 #include "platform/known_folders.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSslError>
 #include <QWebEngineCertificateError>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace velmora {
 
@@ -67,24 +62,7 @@ QString WebViewEnv::temporaryStorage() const
     const QString temporary = m_folders.temporary();
     if (temporary.isEmpty())
         return {};
-    QString name = QStringLiteral("velmora-browser");
-#ifdef Q_OS_UNIX
-    // The temporary folder is shared by every user: the name is this user's, and a folder of
-    // that name that someone else made (or a link planted there) is never used.
-    const uint user = ::getuid();
-    name += QLatin1Char('-') + QString::number(user);
-#endif
-    const QString path = QDir(temporary).filePath(name);
-    QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isDir())
-        return {};
-#ifdef Q_OS_UNIX
-    if (info.ownerId() != user ||
-        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return {};
-#endif
-    return path;
+    return privateFolder(temporary, QStringLiteral("velmora-browser"));
 }
 
 QWebEngineProfile *WebViewEnv::profile()

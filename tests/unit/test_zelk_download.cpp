@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace velmora;
 using namespace std::chrono_literals;
 
@@ -362,7 +364,8 @@ private slots:
     void cleanupSparesPartialFiles()
     {
         const QString folder = m_updater->dir();
-        QCOMPARE(folder, QDir(m_folders.folder).filePath(QStringLiteral("zelk_update")));
+        QCOMPARE(folder,
+                 QDir(m_folders.folder).filePath(QStringLiteral("zelk_update-%1").arg(::getuid())));
         writeFile(QDir(folder).filePath(QStringLiteral("velmora-setup 2.0.9.exe")), "done");
         writeFile(QDir(folder).filePath(QStringLiteral(".hidden.exe")), "done");
         writeFile(QDir(folder).filePath(QStringLiteral("velmora-setup 2.1.0.exe.part")), "half");
@@ -372,6 +375,55 @@ private slots:
             QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                                    QDir::Name),
             (QStringList{QStringLiteral("kept"), QStringLiteral("velmora-setup 2.1.0.exe.part")}));
+    }
+
+    // The temporary folder is every user's: the update folder is this user's alone, and one that
+    // is a planted link or someone else's is never used (nor written through).
+    void theFolderIsThisUsersAlone_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("nothing there") << QString();
+        QTest::newRow("an open folder of ours") << QStringLiteral("open");
+        QTest::newRow("a link to elsewhere") << QStringLiteral("link");
+        QTest::newRow("another user's folder") << QStringLiteral("foreign");
+    }
+
+    void theFolderIsThisUsersAlone()
+    {
+        QFETCH(QString, planted);
+        const QString path =
+            QDir(m_folders.folder).filePath(QStringLiteral("zelk_update-%1").arg(::getuid()));
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir().mkpath(m_folders.folder));
+        if (planted == QLatin1String("open")) {
+            QVERIFY(QDir().mkdir(path));
+            QVERIFY(QFile::setPermissions(path, QFile::Permissions(0x7777)));
+        } else if (planted == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere.path(), path));
+        } else if (planted == QLatin1String("foreign")) {
+            QVERIFY(QDir().mkdir(path));
+            if (::getuid() != 0)
+                QSKIP("only root can give a folder to another user here");
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0);
+        }
+        const bool usable = planted.isEmpty() || planted == QLatin1String("open");
+        QString folder;
+        try {
+            folder = m_updater->dir();
+        } catch (const std::exception &) {
+        }
+        QCOMPARE(folder.isEmpty(), !usable);
+        if (usable) {
+            QCOMPARE(folder, path);
+            QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFile::Permissions());
+            return;
+        }
+        // A download refuses to start there and writes nothing through the link.
+        const Outcome outcome = download(infoFor(m_sim.updates().installer()));
+        QVERIFY(outcome.file.isEmpty());
+        QVERIFY(!outcome.error.isEmpty());
+        QVERIFY(
+            QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
 private:
