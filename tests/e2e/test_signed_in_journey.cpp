@@ -242,11 +242,16 @@ void SignedInJourneyTest::signInOpenTheQuizComeBackAndSignOut()
             .toJson());
     QCOMPARE(dictating.status, 200);
     QVERIFY2(click("tab_quiz"), qPrintable(m_failure));
+    const qsizetype opened = m_mark;
     QVERIFY2(awaitLine("velmora.journey", "web loaded quiz ok", kWebMs,
                        {{"velmora.journey", "web loaded quiz failed"}}),
              qPrintable(m_failure));
+    const qsizetype loaded = m_mark;
     QVERIFY(!mappedLibraries().filter(QStringLiteral("WebEngine")).isEmpty());
+    // A quick answer (no microphone) may come before the page reports itself loaded.
+    m_mark = opened;
     QVERIFY2(awaitLine("velmora.journey", "dictation answered", kWebMs), qPrintable(m_failure));
+    m_mark = std::max(m_mark, loaded);
     const QJsonObject session = recorded(QStringLiteral("auth/web-session"));
     QVERIFY2(session.value(QStringLiteral("count")).toInt() >= 1, "no web session was asked for");
     const QJsonObject sessionRequest = session.value(QStringLiteral("last")).toObject();
