@@ -52,6 +52,18 @@ EmptyState::EmptyState(const QString &icon, const QString &title, const QString 
     setObjectName(QStringLiteral("empty_state"));
 }
 
+QWidget *standAlone(EmptyState *panel)
+{
+    panel->setMaximumWidth(EmptyState::kMaxWidth);
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addStretch(1);
+    layout->addWidget(panel, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return page;
+}
+
 void EmptyState::setMessage(const QString &message)
 {
     m_message = message;

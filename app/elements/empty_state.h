@@ -28,4 +28,7 @@ private:
     QWidget *m_action;
 };
 
+// A page that shows `panel` alone: at its maximum width, centred both ways.
+QWidget *standAlone(EmptyState *panel);
+
 } // namespace velmora

@@ -110,17 +110,9 @@ QCoro::Task<bool> wentNowhere()
 // A tab's page when the browser module cannot be loaded: the installation lacks a part.
 QWidget *missingBrowser()
 {
-    auto *panel =
+    return standAlone(
         new EmptyState(QStringLiteral("cloud_off"), QStringLiteral("Pagina nu se poate deschide"),
-                       QStringLiteral("Lipsește o parte a aplicației. Reinstalează aplicația."));
-    panel->setMaximumWidth(EmptyState::kMaxWidth);
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addStretch(1);
-    layout->addWidget(panel, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return page;
+                       QStringLiteral("Lipsește o parte a aplicației. Reinstalează aplicația.")));
 }
 
 QCoro::Task<> openRoomScreen(QPointer<ScreenStack> stack, WebModulesLoader &web, qint64 sessionId,

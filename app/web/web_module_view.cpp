@@ -95,14 +95,8 @@ QWidget *WebModuleView::buildErrorPanel()
     connect(retry, &QPushButton::clicked, this, [this] { start(); });
     m_errorState = new EmptyState(QStringLiteral("cloud_off"),
                                   QStringLiteral("Pagina nu s-a deschis"), QString(), retry);
-    m_errorState->setMaximumWidth(EmptyState::kMaxWidth);
-    auto *panel = new QWidget;
+    QWidget *panel = standAlone(m_errorState);
     panel->setObjectName(QStringLiteral("web_error"));
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addStretch(1);
-    layout->addWidget(m_errorState, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
     return panel;
 }
 
