@@ -1,6 +1,5 @@
 #include "startup.h"
 
-#include "services/desktop_call_service.h"
 #include "session.h"
 
 namespace velmora {

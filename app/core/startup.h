@@ -7,8 +7,16 @@
 
 namespace velmora {
 
-class DesktopCallService;
 class Session;
+
+// The resident side as the start-up sequence sees it: the window first, the calls once signed in.
+class ResidentStart
+{
+public:
+    virtual ~ResidentStart() = default;
+    virtual QCoro::Task<> initWindow(QStringList arguments) = 0;
+    virtual void start() = 0;
+};
 
 // The shared browser environment as the start-up sequence sees it.
 class BrowserEnvironment
@@ -20,7 +28,7 @@ public:
 
 struct StartupSteps
 {
-    DesktopCallService &calls;
+    ResidentStart &calls;
     BrowserEnvironment &browser;
     Session &session;
     // Builds the application root with its first screen.

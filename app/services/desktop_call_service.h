@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json_text.h"
+#include "core/startup.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -50,7 +51,7 @@ struct CallRecord
 // Keeps the program resident and rings for Arena calls: the main window's options, the tray,
 // start with the OS and close-to-tray, the device registration, the call poll and the one ring
 // presented at a time. One object lives for the process.
-class DesktopCallService : public QObject
+class DesktopCallService : public QObject, public ResidentStart
 {
     Q_OBJECT
 
@@ -90,9 +91,9 @@ public:
     static bool isHiddenStart(const QStringList &arguments);
 
     // Window, tray and start-with-the-OS entry, at start.
-    QCoro::Task<> initWindow(QStringList arguments);
+    QCoro::Task<> initWindow(QStringList arguments) override;
     // Registers the device and, the first time, starts the poll; returns at once.
-    void start();
+    void start() override;
     QCoro::Task<> registerDevice();
     QCoro::Task<> poll();
     QCoro::Task<> showWindow();
