@@ -72,7 +72,7 @@ std::optional<QString> SpeechBridge::localeFor(const QJsonValue &argument)
     // anywhere near where models are looked up.
     // Anchored as a whole: "$" alone would let a final line break through.
     static const QRegularExpression languageTag(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9-]{1,35}")));
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,35}")));
     if (!languageTag.match(tag).hasMatch())
         return std::nullopt;
     return QString(tag).replace(u'-', u'_');

@@ -37,8 +37,9 @@ public:
     // Registers the two handlers on one view's page.
     void attach(ScriptHandlers &page);
 
-    // The recognition locale asked for by a call's argument: its "lang" with "_" for "-", or
-    // "ro_RO" without one. Nothing when "lang" holds more than a language tag's characters.
+    // The recognition locale asked for by a call's argument: its "lang" with "_" for "-" (pages
+    // write both), or "ro_RO" without one. Nothing when "lang" holds more than a language tag's
+    // characters.
     static std::optional<QString> localeFor(const QJsonValue &argument);
     // The script that hands the words so far to the page.
     static QString partialScript(const QString &words);

@@ -106,6 +106,13 @@ private slots:
                                              << "en_US";
         QTest::newRow("three parts") << R"({"lang":"sr-Latn-RS"})"
                                      << "sr_Latn_RS";
+        // Written with "_" as well: the same locale, and so the same model, as with "-".
+        QTest::newRow("underscore, Romanian") << R"({"lang":"ro_RO"})"
+                                              << "ro_RO";
+        QTest::newRow("underscore, English") << R"({"lang":"en_US"})"
+                                             << "en_US";
+        QTest::newRow("hyphen, Romanian") << R"({"lang":"ro-RO"})"
+                                          << "ro_RO";
         QTest::newRow("no argument") << "null"
                                      << "ro_RO";
         QTest::newRow("no lang") << "{}"
@@ -120,6 +127,8 @@ private slots:
                                       << "";
         QTest::newRow("a blank") << R"({"lang":"en US"})"
                                  << "";
+        QTest::newRow("a path with underscores") << R"({"lang":"en_US/../x"})"
+                                                 << "";
     }
     void localeComesFromTheLanguageTag()
     {
