@@ -43,6 +43,9 @@ public:
 signals:
     void answered(int callId, const QString &answerJson);
     void scriptRequested(const QString &script);
+    // The page is going to another document: what its calls started belongs to one that is
+    // about to be gone.
+    void leaving();
 
 private:
     void answer(int callId, const QJsonValue &value);

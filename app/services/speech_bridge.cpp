@@ -41,7 +41,7 @@ SpeechBridge::~SpeechBridge()
 {
     // The microphone must not outlive the program's interest in it.
     if (m_current)
-        stopRecognizer();
+        stopRecognizer(m_current->tag);
 }
 
 void SpeechBridge::attach(ScriptHandlers &page)
@@ -72,7 +72,7 @@ std::optional<QString> SpeechBridge::localeFor(const QJsonValue &argument)
     // anywhere near where models are looked up.
     // Anchored as a whole: "$" alone would let a final line break through.
     static const QRegularExpression languageTag(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9-]{1,35}")));
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,35}")));
     if (!languageTag.match(tag).hasMatch())
         return std::nullopt;
     return QString(tag).replace(u'-', u'_');
@@ -94,7 +94,7 @@ QCoro::Task<QJsonValue> SpeechBridge::listen(QPointer<ScriptHandlers> page, QJso
     // A second call while one dictation runs is the page's stop button.
     if (m_current) {
         m_current->stopAsked = true;
-        stopRecognizer();
+        stopRecognizer(m_current->tag);
         co_return textAnswer(QString());
     }
     // The slot is taken before any wait, so that a call close behind this one cannot start a
@@ -104,6 +104,14 @@ QCoro::Task<QJsonValue> SpeechBridge::listen(QPointer<ScriptHandlers> page, QJso
     dictation->page = page;
     m_current = dictation;
     const quint64 tag = dictation->tag;
+    // The words belong to the document that asked: its view closing or going to another page
+    // ends the dictation, whatever it still waits for.
+    if (page) {
+        dictation->pageGone =
+            connect(page.data(), &QObject::destroyed, this, [this, tag] { onPageGone(tag); });
+        dictation->pageLeft =
+            connect(page.data(), &ScriptHandlers::leaving, this, [this, tag] { onPageGone(tag); });
+    }
 
     bool granted = false;
     if (m_microphone)
@@ -148,8 +156,6 @@ QCoro::Task<QJsonValue> SpeechBridge::listen(QPointer<ScriptHandlers> page, QJso
     if (dictation->answer)
         co_return QJsonValue(*dictation->answer);
 
-    dictation->pageGone =
-        connect(page.data(), &QObject::destroyed, this, [this, tag] { onPageGone(tag); });
     ListenOptions options;
     options.session = tag;
     options.locale = *locale;
@@ -157,15 +163,25 @@ QCoro::Task<QJsonValue> SpeechBridge::listen(QPointer<ScriptHandlers> page, QJso
         if (alive)
             alive->onResult(session, result.words, result.final);
     };
-    const std::optional<QString> failed =
-        co_await m_recognizer->listen(std::move(options), std::move(onResult));
+    m_listeningTag = tag;
+    // Named, not a temporary of the awaited call: a throwing await must destroy it once.
+    const QCoro::Task<std::optional<QString>> starting =
+        m_recognizer->listen(std::move(options), std::move(onResult));
+    std::optional<QJsonObject> refused;
+    try {
+        if (const std::optional<QString> failed = co_await starting)
+            refused = errorAnswer(QStringLiteral("Dictarea nu a pornit: ") + *failed);
+    } catch (...) {
+        // Whatever the recogniser threw, the slot must not stay taken.
+        refused = errorAnswer(kUnavailable);
+    }
     if (!alive)
         co_return textAnswer(dictation->lastText);
-    if (failed)
-        finish(tag, errorAnswer(QStringLiteral("Dictarea nu a pornit: ") + *failed));
-    else if (dictation->stopAsked || !dictation->page)
-        // Stopped, or the page closed, while the recogniser was still starting.
-        m_recognizer->stop();
+    if (refused)
+        finish(tag, *refused);
+    if (dictation->stopAsked || dictation->answer)
+        // Failed, stopped, or ended with its page while the recogniser was still starting.
+        stopRecognizer(tag);
 
     if (!dictation->answer) {
         const std::chrono::milliseconds bound = m_answerBound;
@@ -176,8 +192,7 @@ QCoro::Task<QJsonValue> SpeechBridge::listen(QPointer<ScriptHandlers> page, QJso
     if (!dictation->answer) {
         // Nothing ended it in time: answer with what was heard and free the microphone.
         finish(tag, textAnswer(dictation->lastText));
-        if (m_recognizer->isListening())
-            m_recognizer->stop();
+        stopRecognizer(tag);
     }
     co_return QJsonValue(*dictation->answer);
 }
@@ -186,7 +201,7 @@ QCoro::Task<QJsonValue> SpeechBridge::stopListening()
 {
     if (m_current) {
         m_current->stopAsked = true;
-        stopRecognizer();
+        stopRecognizer(m_current->tag);
     }
     co_return QJsonValue(true);
 }
@@ -204,6 +219,7 @@ void SpeechBridge::finish(quint64 tag, const QJsonObject &answer)
     // The slot is freed first: the answer may make the page ask again at once.
     const std::shared_ptr<Dictation> ended = std::move(m_current);
     disconnect(ended->pageGone);
+    disconnect(ended->pageLeft);
     // The kind only: the words are the user's.
     qCDebug(journeyLog).noquote() << "dictation answered"
                                   << (answer.contains(kError) ? "error" : "text");
@@ -256,12 +272,12 @@ void SpeechBridge::onPageGone(quint64 tag)
     // Nobody is left to read the words: free the microphone and settle the call.
     const QString heard = dictation->lastText;
     finish(tag, textAnswer(heard));
-    stopRecognizer();
+    stopRecognizer(tag);
 }
 
-void SpeechBridge::stopRecognizer()
+void SpeechBridge::stopRecognizer(quint64 tag)
 {
-    if (m_recognizer && m_recognizer->isListening())
+    if (m_recognizer && m_listeningTag == tag && m_recognizer->isListening())
         m_recognizer->stop();
 }
 

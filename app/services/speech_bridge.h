@@ -37,8 +37,9 @@ public:
     // Registers the two handlers on one view's page.
     void attach(ScriptHandlers &page);
 
-    // The recognition locale asked for by a call's argument: its "lang" with "_" for "-", or
-    // "ro_RO" without one. Nothing when "lang" holds more than a language tag's characters.
+    // The recognition locale asked for by a call's argument: its "lang" with "_" for "-" (pages
+    // write both), or "ro_RO" without one. Nothing when "lang" holds more than a language tag's
+    // characters.
     static std::optional<QString> localeFor(const QJsonValue &argument);
     // The script that hands the words so far to the page.
     static QString partialScript(const QString &words);
@@ -57,6 +58,7 @@ private:
         quint64 tag = 0;
         QPointer<ScriptHandlers> page;
         QMetaObject::Connection pageGone;
+        QMetaObject::Connection pageLeft;
         QString lastText;
         bool stopAsked = false;
         std::optional<QJsonObject> answer;
@@ -70,13 +72,17 @@ private:
     void onStatus(quint64 tag, const QString &status);
     void onError(quint64 tag, const QString &code);
     void onPageGone(quint64 tag);
-    void stopRecognizer();
+    // Stops the recogniser only while its session is still dictation `tag`'s: a recogniser stops
+    // whichever session it runs, and a later dictation's must not end for an earlier one.
+    void stopRecognizer(quint64 tag);
 
     SpeechRecognizer *m_recognizer;
     MicrophonePermission *m_microphone;
     std::optional<bool> m_ready;
     std::shared_ptr<Dictation> m_current;
     quint64 m_lastTag = 0;
+    // The dictation whose session the recogniser was last asked to start.
+    quint64 m_listeningTag = 0;
     std::chrono::milliseconds m_answerBound{40000};
     std::chrono::milliseconds m_doneDelay{400};
 };

@@ -190,6 +190,7 @@ void WebModuleView::createBrowser()
             m_page->runJavaScript(script, QWebEngineScript::MainWorld);
     });
 
+    connect(m_page, &QWebEnginePage::loadStarted, m_handlers, &ScriptHandlers::leaving);
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         m_progress = 0;
         redraw();

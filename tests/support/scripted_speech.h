@@ -6,6 +6,8 @@
 #include <QCoro/QCoroSignal>
 #include <QList>
 
+#include <stdexcept>
+
 namespace velmora::test {
 
 // A recogniser whose hearing the test scripts: what a person would say cannot be said here on
@@ -18,10 +20,14 @@ public:
     QList<bool> initializeAnswers;
     int initializations = 0;
     std::optional<QString> startError;
+    // Listening throws, as a platform's recogniser may.
+    bool throwOnListen = false;
     // Holds each start back, as a model that loads, until releaseStart.
     bool holdStart = false;
     QList<ListenOptions> listens;
-    int stops = 0;
+    // The session each stop ended: the last one asked for, even while it starts, as the
+    // platform's recognisers do.
+    QList<quint64> stops;
 
     QCoro::Task<bool> initialize(ErrorHandler onError, StatusHandler onStatus) override
     {
@@ -35,8 +41,11 @@ public:
                                                ResultHandler onResult) override
     {
         listens.append(options);
+        m_latest = options.session;
         if (holdStart)
             co_await qCoro(&m_startReleased, &FlightSignal::landed);
+        if (throwOnListen)
+            throw std::runtime_error("the recogniser broke");
         if (startError)
             co_return startError;
         m_onResult = std::move(onResult);
@@ -47,7 +56,7 @@ public:
 
     void stop() override
     {
-        ++stops;
+        stops.append(m_latest);
         m_listening = false;
     }
     bool isListening() const override { return m_listening; }
@@ -81,6 +90,7 @@ private:
     StatusHandler m_onStatus;
     ResultHandler m_onResult;
     quint64 m_session = 0;
+    quint64 m_latest = 0;
     bool m_listening = false;
     FlightSignal m_startReleased;
 };

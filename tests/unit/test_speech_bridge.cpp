@@ -106,6 +106,13 @@ private slots:
                                              << "en_US";
         QTest::newRow("three parts") << R"({"lang":"sr-Latn-RS"})"
                                      << "sr_Latn_RS";
+        // Written with "_" as well: the same locale, and so the same model, as with "-".
+        QTest::newRow("underscore, Romanian") << R"({"lang":"ro_RO"})"
+                                              << "ro_RO";
+        QTest::newRow("underscore, English") << R"({"lang":"en_US"})"
+                                             << "en_US";
+        QTest::newRow("hyphen, Romanian") << R"({"lang":"ro-RO"})"
+                                          << "ro_RO";
         QTest::newRow("no argument") << "null"
                                      << "ro_RO";
         QTest::newRow("no lang") << "{}"
@@ -120,6 +127,8 @@ private slots:
                                       << "";
         QTest::newRow("a blank") << R"({"lang":"en US"})"
                                  << "";
+        QTest::newRow("a path with underscores") << R"({"lang":"en_US/../x"})"
+                                                 << "";
     }
     void localeComesFromTheLanguageTag()
     {
@@ -197,7 +206,7 @@ private slots:
             expected.append(SpeechBridge::partialScript(words));
         QCOMPARE(m_page->partials(), expected);
         // The bound also frees the microphone.
-        QCOMPARE(m_recognizer->stops, bounded ? 1 : 0);
+        QCOMPARE(m_recognizer->stops.size(), bounded ? 1 : 0);
     }
 
     void failuresBeforeListening_data()
@@ -205,32 +214,40 @@ private slots:
         QTest::addColumn<bool>("granted");
         QTest::addColumn<bool>("ready");
         QTest::addColumn<QString>("startError");
+        QTest::addColumn<bool>("throws");
         QTest::addColumn<QString>("answer");
         QTest::newRow("microphone refused")
-            << false << true << QString()
+            << false << true << QString() << false
             << error("Ca să dictezi, aplicația are nevoie de microfon (Setări → Aplicații → "
                      "Velmora → Permisiuni).");
         QTest::newRow("recogniser unavailable")
-            << true << false << QString()
+            << true << false << QString() << false
             << error("Dictarea nu e disponibilă pe acest calculator.");
-        QTest::newRow("listening cannot start") << true << true << QStringLiteral("nu există model")
-                                                << error("Dictarea nu a pornit: nu există model");
+        QTest::newRow("listening cannot start")
+            << true << true << QStringLiteral("nu există model") << false
+            << error("Dictarea nu a pornit: nu există model");
+        QTest::newRow("listening throws")
+            << true << true << QString() << true
+            << error("Dictarea nu e disponibilă pe acest calculator.");
     }
     void failuresBeforeListening()
     {
         QFETCH(bool, granted);
         QFETCH(bool, ready);
         QFETCH(QString, startError);
+        QFETCH(bool, throws);
         QFETCH(QString, answer);
         m_microphone->granted = granted;
         m_recognizer->initializeAnswers = {ready};
         if (!startError.isEmpty())
             m_recognizer->startError = startError;
+        m_recognizer->throwOnListen = throws;
         m_page->call(1, QStringLiteral("velmora_stt"));
         QTRY_COMPARE(m_page->answerTo(1), answer);
         // The slot is free again: the next call gets as far as listening.
         m_microphone->granted = true;
         m_recognizer->startError.reset();
+        m_recognizer->throwOnListen = false;
         m_page->call(2, QStringLiteral("velmora_stt"));
         QTRY_VERIFY(m_recognizer->isListening());
     }
@@ -256,7 +273,7 @@ private slots:
         m_recognizer->hear(QStringLiteral("până aici"));
         m_page->call(2, QStringLiteral("velmora_stt"));
         QTRY_COMPARE(m_page->answerTo(2), text(""));
-        QCOMPARE(m_recognizer->stops, 1);
+        QCOMPARE(m_recognizer->stops.size(), 1);
         QVERIFY(m_page->answerTo(1).isEmpty());
         // The first call ends the way the recogniser ends: here with "done", a little later.
         m_recognizer->report(QStringLiteral("done"));
@@ -270,7 +287,7 @@ private slots:
         QTRY_VERIFY(m_recognizer->isListening());
         m_page->call(2, QStringLiteral("velmora_stt_stop"));
         QTRY_COMPARE(m_page->answerTo(2), QStringLiteral("true"));
-        QCOMPARE(m_recognizer->stops, 1);
+        QCOMPARE(m_recognizer->stops.size(), 1);
         m_recognizer->fail(QStringLiteral("error_no_match"));
         QTRY_COMPARE(m_page->answerTo(1), text(""));
     }
@@ -283,7 +300,7 @@ private slots:
         m_page->call(2, QStringLiteral("velmora_stt"));
         QTRY_COMPARE(m_page->answerTo(2), text(""));
         m_recognizer->releaseStart();
-        QTRY_COMPARE(m_recognizer->stops, 1);
+        QTRY_COMPARE(m_recognizer->stops.size(), 1);
         m_recognizer->fail(QStringLiteral("error_speech_timeout"));
         QTRY_COMPARE(m_page->answerTo(1), text(""));
     }
@@ -331,21 +348,56 @@ private slots:
         QVERIFY(!m_page->partials().join(QString()).contains(QStringLiteral("vorbe vechi")));
     }
 
-    void aClosedPageStopsItsDictation()
+    // The words belong to the document that asked for them.
+    void aPageThatGoesEndsItsDictation_data()
     {
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("its view closes") << true;
+        QTest::newRow("it goes to another page") << false;
+    }
+    void aPageThatGoesEndsItsDictation()
+    {
+        QFETCH(bool, closes);
         m_page->call(1, QStringLiteral("velmora_stt"));
         QTRY_VERIFY(m_recognizer->isListening());
         m_recognizer->hear(QStringLiteral("fereastra"));
         const quint64 session = m_recognizer->session();
-        m_page->handlers.reset();
-        QCOMPARE(m_recognizer->stops, 1);
+        if (closes)
+            m_page->handlers.reset();
+        else
+            emit m_page->handlers->leaving();
+        QCOMPARE(m_recognizer->stops, QList<quint64>{session});
+        if (!closes)
+            QTRY_COMPARE(m_page->answerTo(1), text("fereastra"));
         // Whatever the recogniser still says goes nowhere, and the next page may dictate.
         m_recognizer->hear(QStringLiteral("fereastra s-a închis"), true, session);
+        if (!closes)
+            QCOMPARE(m_page->partials(), QStringList{SpeechBridge::partialScript("fereastra")});
         Page next;
         m_bridge->attach(*next.handlers);
         next.call(1, QStringLiteral("velmora_stt"));
         QTRY_COMPARE(m_recognizer->listens.size(), 2);
         QVERIFY(next.partials().isEmpty());
+    }
+
+    // The first page closes while its recogniser still starts and another page dictates at
+    // once: the stop owed to the first must not end the second.
+    void aLateStopLeavesTheNextDictationAlone()
+    {
+        m_recognizer->holdStart = true;
+        m_page->call(1, QStringLiteral("velmora_stt"));
+        QTRY_COMPARE(m_recognizer->listens.size(), 1);
+        m_page->handlers.reset();
+        Page next;
+        m_bridge->attach(*next.handlers);
+        next.call(1, QStringLiteral("velmora_stt"));
+        QTRY_COMPARE(m_recognizer->listens.size(), 2);
+        const quint64 second = m_recognizer->listens.last().session;
+        m_recognizer->releaseStart();
+        QTRY_COMPARE(m_recognizer->session(), second);
+        QVERIFY(!m_recognizer->stops.contains(second));
+        m_recognizer->hear(QStringLiteral("a doua"), true);
+        QTRY_COMPARE(next.answerTo(1), text("a doua"));
     }
 
     void partialWordsReachThePageAsOneTextValue()

@@ -78,12 +78,44 @@ private slots:
                                              ".then(a => window.second = JSON.stringify(a)); 0"));
         QTRY_COMPARE(evaluate(view.page(), QStringLiteral("window.second")),
                      QVariant(QStringLiteral(R"({"text":""})")));
-        QCOMPARE(m_recognizer->stops, 1);
+        QCOMPARE(m_recognizer->stops.size(), 1);
         QVERIFY(evaluate(view.page(), QStringLiteral("window.answer === undefined")).toBool());
         m_recognizer->report(QStringLiteral("done"));
         QTRY_VERIFY(!evaluate(view.page(), QStringLiteral("window.answer === undefined")).toBool());
         QCOMPARE(parse(evaluate(view.page(), QStringLiteral("window.answer"))),
                  (QJsonObject{{QStringLiteral("text"), tricky}}));
+    }
+
+    // Going to another page ends the dictation there and then: the microphone is freed and
+    // nothing more reaches the next page, which dictates on its own.
+    void goingToAnotherPageEndsTheDictation()
+    {
+        WebModuleView &view = open();
+        QVERIFY(showsPage(view, QStringLiteral("/web/study.php")));
+        evaluate(view.page(), kDictate.arg(QStringLiteral("{}")));
+        QTRY_VERIFY(m_recognizer->isListening());
+        const quint64 session = m_recognizer->session();
+        m_recognizer->hear(QStringLiteral("unu"));
+        QTRY_COMPARE(evaluate(view.page(), QStringLiteral("window.partials.length")).toInt(), 1);
+
+        go(view, m_web.siteUrl(QStringLiteral("/web/links.php")));
+        QTRY_COMPARE(m_recognizer->stops, QList<quint64>{session});
+        QVERIFY(showsPage(view, QStringLiteral("/web/links.php")));
+        evaluate(view.page(), QStringLiteral("window.partials = []; window.VelmoraSTT = { "
+                                             "onPartial: function (w) { partials.push(w); } }; 0"));
+        m_recognizer->hear(QStringLiteral("unu doi"), false, session);
+        m_recognizer->hear(QStringLiteral("unu doi trei"), true, session);
+        QCOMPARE(evaluate(view.page(), QStringLiteral("window.partials")).toStringList(),
+                 QStringList{});
+
+        // The next page dictates on its own.
+        evaluate(view.page(), kDictate.arg(QStringLiteral("{}")));
+        QTRY_COMPARE(m_recognizer->listens.size(), 2);
+        m_recognizer->hear(QStringLiteral("alta"), true);
+        QTRY_COMPARE(evaluate(view.page(), QStringLiteral("window.answer")),
+                     QVariant(QStringLiteral(R"({"text":"alta"})")));
+        QCOMPARE(evaluate(view.page(), QStringLiteral("window.partials")).toStringList(),
+                 QStringList{QStringLiteral("alta")});
     }
 
     // The probe reports what a page's own scripts can reach: the channel's transport (through
