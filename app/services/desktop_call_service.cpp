@@ -161,23 +161,24 @@ void DesktopCallService::initTray()
     TrayService *tray = m_services.tray;
     if (!tray)
         return;
+    connect(tray, &TrayService::leftClicked, this, [this] { showWindow(); });
+    connect(tray, &TrayService::menuEntryChosen, this, [this](const QString &key) {
+        if (key == QLatin1String("open"))
+            showWindow();
+        else if (key == QLatin1String("quit"))
+            quit();
+    });
     try {
+        // An icon shown before the panel's tray starts (a start at sign-in) is taken in later:
+        // it needs its menu from the start. Each close asks whether a tray has it by then.
         const QString icon = QDir(m_services.assetFolder).filePath(QStringLiteral("tray.ico"));
-        if (!tray->setIcon(icon) || !tray->setToolTip(kTrayToolTip))
+        tray->setIcon(icon);
+        if (!tray->isShown() || !tray->setToolTip(kTrayToolTip))
             return;
-        const QList<TrayService::MenuEntry> menu{
+        tray->setMenu({
             {QStringLiteral("open"), QStringLiteral("Deschide Velmora")},
             {QString(), QString()},
             {QStringLiteral("quit"), QStringLiteral("Ieșire (nu mai sună apelurile)")},
-        };
-        if (!tray->setMenu(menu))
-            return;
-        connect(tray, &TrayService::leftClicked, this, [this] { showWindow(); });
-        connect(tray, &TrayService::menuEntryChosen, this, [this](const QString &key) {
-            if (key == QLatin1String("open"))
-                showWindow();
-            else if (key == QLatin1String("quit"))
-                quit();
         });
     } catch (...) {
     }
