@@ -203,6 +203,12 @@ void DesktopCallService::initAutostart()
     }
 }
 
+bool DesktopCallService::trayHere() const
+{
+    TrayService *tray = m_services.tray;
+    return tray && guarded<bool>([tray] { return tray->isShown() && tray->isAvailable(); }, false);
+}
+
 bool DesktopCallService::autostartOn() const
 {
     if (!m_services.autostart)
@@ -224,11 +230,8 @@ QCoro::Task<> DesktopCallService::onWindowClose()
     if (m_quitting)
         co_return;
     WindowService &window = m_services.window;
-    TrayService *tray = m_services.tray;
     // Without a tray host a hidden window could never be brought back: keep it on the task bar.
-    const bool trayHere =
-        tray && guarded<bool>([tray] { return tray->isShown() && tray->isAvailable(); }, false);
-    if (!trayHere) {
+    if (!trayHere()) {
         window.minimize();
         if (!m_noTrayNoticeShown) {
             m_noTrayNoticeShown = true;
@@ -250,7 +253,8 @@ QCoro::Task<> DesktopCallService::showWindow()
     if (guarded<bool>([&window] { return window.isMinimized(); }, false))
         window.restore();
     window.focus();
-    if (m_hintPending) {
+    // The hint names the icon: it waits while no tray holds one.
+    if (m_hintPending && trayHere()) {
         m_hintPending = false;
         m_services.screens.showMessage(kHideHint, kHintDuration);
     }

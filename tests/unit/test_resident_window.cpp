@@ -62,6 +62,23 @@ private slots:
         QVERIFY(!m_app->calls->hintPending());
     }
 
+    void theHintWaitsForTheIconItNames()
+    {
+        QCoro::waitFor(m_app->calls->initWindow({}));
+        emit m_app->window->closeRequested();
+        QTRY_VERIFY(!m_app->window->visible);
+        m_app->tray->available = false;
+        QCoro::waitFor(m_app->calls->showWindow());
+        QVERIFY(m_app->screens->messages.isEmpty());
+
+        m_app->tray->available = true;
+        QCoro::waitFor(m_app->calls->showWindow());
+        QCOMPARE(m_app->screens->messages,
+                 QStringList{QStringLiteral(
+                     "Velmora rămâne lângă ceas când închizi fereastra, ca să te poată suna "
+                     "echipa. Ieșirea de tot: click dreapta pe iconiță → Ieșire.")});
+    }
+
     void withoutATrayHostCloseMinimises_data()
     {
         QTest::addColumn<QString>("how");
@@ -86,7 +103,10 @@ private slots:
         QVERIFY(m_app->window->visible);
         emit m_app->window->closeRequested();
         QTRY_VERIFY(m_app->log.count(QStringLiteral("window.minimize")) == 2);
-        QCOMPARE(m_app->screens->messages, QStringList{DesktopCallService::kNoTrayNotice});
+        QCOMPARE(m_app->screens->messages,
+                 QStringList{QStringLiteral(
+                     "Nu există zonă lângă ceas pentru iconița Velmora: fereastra s-a minimizat, "
+                     "ca să te poată suna echipa în continuare. Ieșirea de tot: Ctrl+Q.")});
         QVERIFY(!m_app->calls->hintPending());
 
         // A tray host that comes (back) is used at the next close, with the icon's menu and clicks.
