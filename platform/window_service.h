@@ -42,7 +42,7 @@ public:
 signals:
     void closeRequested();
     // The OS session is ending (sign-out, shut-down, an installer closing running programs):
-    // the program must quit rather than hide.
+    // the program must quit rather than hide. Only the end itself, never the question before it.
     void sessionEnding();
 };
 

@@ -171,6 +171,7 @@ QCoro::Task<> Application::openCallSettings()
         [this] { return m_calls->autostartOn(); },
         [this](bool on) { return m_calls->setAutostart(on); },
         {},
+        [this] { return m_calls->trayHere(); },
     };
     auto *page = new CallSettingsScreen(std::move(services));
     co_await m_navigator.push(page);

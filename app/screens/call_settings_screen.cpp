@@ -62,6 +62,7 @@ CallSettingsScreen::CallSettingsScreen(Services services, QWidget *parent)
     , m_services(std::move(services))
     , m_test(new TestCall(m_services.api, m_services.session, m_services.clock, this))
     , m_lifecycle(new WindowLifecycle(this))
+    , m_trayHere(!m_services.trayHere || m_services.trayHere())
 {
     setObjectName(QStringLiteral("CallSettingsScreen"));
     fillPageBackground(this, Brand::night);
@@ -141,12 +142,17 @@ QWidget *CallSettingsScreen::autostartCard()
                    Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(textBlock(QStringLiteral("Când închizi fereastra, Velmora rămâne lângă ceas"),
-                               15, 700, Brand::white));
-    texts->addWidget(textBlock(QStringLiteral("Ca să te poată suna. Ieșirea de tot: click dreapta "
-                                              "pe iconiță → Ieșire. Cu laptopul în repaus (capac "
-                                              "închis) nu poate suna."),
-                               12.5, 400, kMuted));
+    // Without a tray the window only minimises, and the way out is the settings or the keys.
+    texts->addWidget(
+        textBlock(m_trayHere ? QStringLiteral("Când închizi fereastra, Velmora rămâne lângă ceas")
+                             : QStringLiteral("Când închizi fereastra, Velmora se minimizează"),
+                  15, 700, Brand::white));
+    texts->addWidget(textBlock(
+        m_trayHere ? QStringLiteral("Ca să te poată suna. Ieșirea de tot: click dreapta pe iconiță "
+                                    "→ Ieșire. Cu laptopul în repaus (capac închis) nu poate suna.")
+                   : QStringLiteral("Ca să te poată suna. Ieșirea de tot: Setări → Ieșire sau "
+                                    "Ctrl+Q. Cu laptopul în repaus (capac închis) nu poate suna."),
+        12.5, 400, kMuted));
     row->addLayout(texts, 1);
     card->contentLayout()->addWidget(info);
     return card;
@@ -158,9 +164,12 @@ QWidget *CallSettingsScreen::testCard()
     QVBoxLayout *column = card->contentLayout();
     column->setSpacing(10);
     column->addWidget(textBlock(QStringLiteral("📞 Sună-mă de probă"), 16, 800, Brand::white));
-    column->addWidget(textBlock(QStringLiteral("Te sun în 10 secunde — închide fereastra (rămâne "
-                                               "lângă ceas) și vezi dacă sună."),
-                                13.5, 400, kMuted, 0, 1.4));
+    column->addWidget(
+        textBlock(m_trayHere ? QStringLiteral("Te sun în 10 secunde — închide fereastra (rămâne "
+                                              "lângă ceas) și vezi dacă sună.")
+                             : QStringLiteral("Te sun în 10 secunde — închide fereastra (se "
+                                              "minimizează) și vezi dacă sună."),
+                  13.5, 400, kMuted, 0, 1.4));
     m_countdown = textBlock({}, 15, 800, Brand::goldLight);
     m_countdown->setObjectName(QStringLiteral("calls_countdown"));
     m_testButton =

@@ -35,6 +35,8 @@ public:
         std::function<bool()> autostartOn;
         std::function<QCoro::Task<>(bool)> setAutostart;
         TestCall::Clock clock; // the steady clock when empty
+        // Whether closing hides the window beside the clock; when empty, it does.
+        std::function<bool()> trayHere;
     };
 
     explicit CallSettingsScreen(Services services, QWidget *parent = nullptr);
@@ -62,6 +64,7 @@ private:
     TestCall *m_test;
     WindowLifecycle *m_lifecycle;
     QuietHours m_quiet;
+    bool m_trayHere = true;
     bool m_autostart = true;
     bool m_loaded = false;
     QStackedLayout *m_pages = nullptr;

@@ -161,23 +161,24 @@ void DesktopCallService::initTray()
     TrayService *tray = m_services.tray;
     if (!tray)
         return;
+    connect(tray, &TrayService::leftClicked, this, [this] { showWindow(); });
+    connect(tray, &TrayService::menuEntryChosen, this, [this](const QString &key) {
+        if (key == QLatin1String("open"))
+            showWindow();
+        else if (key == QLatin1String("quit"))
+            quit();
+    });
     try {
+        // An icon shown before the panel's tray starts (a start at sign-in) is taken in later:
+        // it needs its menu from the start. Each close asks whether a tray has it by then.
         const QString icon = QDir(m_services.assetFolder).filePath(QStringLiteral("tray.ico"));
-        if (!tray->setIcon(icon) || !tray->setToolTip(kTrayToolTip))
+        tray->setIcon(icon);
+        if (!tray->isShown() || !tray->setToolTip(kTrayToolTip))
             return;
-        const QList<TrayService::MenuEntry> menu{
+        tray->setMenu({
             {QStringLiteral("open"), QStringLiteral("Deschide Velmora")},
             {QString(), QString()},
             {QStringLiteral("quit"), QStringLiteral("Ieșire (nu mai sună apelurile)")},
-        };
-        if (!tray->setMenu(menu))
-            return;
-        connect(tray, &TrayService::leftClicked, this, [this] { showWindow(); });
-        connect(tray, &TrayService::menuEntryChosen, this, [this](const QString &key) {
-            if (key == QLatin1String("open"))
-                showWindow();
-            else if (key == QLatin1String("quit"))
-                quit();
         });
     } catch (...) {
     }
@@ -202,6 +203,12 @@ void DesktopCallService::initAutostart()
     }
 }
 
+bool DesktopCallService::trayHere() const
+{
+    TrayService *tray = m_services.tray;
+    return tray && guarded<bool>([tray] { return tray->isShown() && tray->isAvailable(); }, false);
+}
+
 bool DesktopCallService::autostartOn() const
 {
     if (!m_services.autostart)
@@ -223,11 +230,8 @@ QCoro::Task<> DesktopCallService::onWindowClose()
     if (m_quitting)
         co_return;
     WindowService &window = m_services.window;
-    TrayService *tray = m_services.tray;
     // Without a tray host a hidden window could never be brought back: keep it on the task bar.
-    const bool trayHere =
-        tray && guarded<bool>([tray] { return tray->isShown() && tray->isAvailable(); }, false);
-    if (!trayHere) {
+    if (!trayHere()) {
         window.minimize();
         if (!m_noTrayNoticeShown) {
             m_noTrayNoticeShown = true;
@@ -249,7 +253,8 @@ QCoro::Task<> DesktopCallService::showWindow()
     if (guarded<bool>([&window] { return window.isMinimized(); }, false))
         window.restore();
     window.focus();
-    if (m_hintPending) {
+    // The hint names the icon: it waits while no tray holds one.
+    if (m_hintPending && trayHere()) {
         m_hintPending = false;
         m_services.screens.showMessage(kHideHint, kHintDuration);
     }

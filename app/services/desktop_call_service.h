@@ -83,7 +83,7 @@ public:
         "tot: click dreapta pe iconiță → Ieșire.");
     static inline const QString kNoTrayNotice =
         QStringLiteral("Nu există zonă lângă ceas pentru iconița Velmora: fereastra s-a minimizat, "
-                       "ca să te poată suna echipa în continuare.");
+                       "ca să te poată suna echipa în continuare. Ieșirea de tot: Ctrl+Q.");
 
     explicit DesktopCallService(Services services, QObject *parent = nullptr);
     ~DesktopCallService() override;
@@ -102,6 +102,8 @@ public:
     // The user signed out or was sent back to the login screen: a ringing call stops, unanswered.
     void endSession();
 
+    // Whether a tray host holds the icon now: closing hides the window there, else minimises it.
+    bool trayHere() const;
     bool autostartOn() const;
     QCoro::Task<> setAutostart(bool on);
 

@@ -62,9 +62,11 @@ QString escapedValue(const QString &value)
     return escaped;
 }
 
-// The raw value of `key` in the [Desktop Entry] group, as written.
+// The raw value of `key` in the [Desktop Entry] group, as written. A key written twice counts
+// with its last value, as the session managers' reader takes it.
 std::optional<QString> entryValue(const QByteArray &content, QStringView key)
 {
+    std::optional<QString> value;
     bool inEntryGroup = false;
     for (const QByteArray &rawLine : content.split('\n')) {
         const QString line = QString::fromUtf8(rawLine).trimmed();
@@ -76,9 +78,9 @@ std::optional<QString> entryValue(const QByteArray &content, QStringView key)
         if (!inEntryGroup || line.startsWith(u'#') || equals < 0)
             continue;
         if (QStringView(line).first(equals).trimmed() == key)
-            return line.mid(equals + 1).trimmed();
+            value = line.mid(equals + 1).trimmed();
     }
-    return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -120,8 +122,12 @@ bool XdgAutostart::isActive() const
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray content = file.readAll();
+    // GNOME's switch leaves the entry in place and turns this key off; a value it cannot read
+    // counts as off there too.
+    const std::optional<QString> enabled = entryValue(content, u"X-GNOME-Autostart-enabled");
     return entryValue(content, u"Exec") == m_exec &&
-           entryValue(content, u"Hidden") != QStringLiteral("true");
+           entryValue(content, u"Hidden") != QStringLiteral("true") &&
+           (!enabled || enabled == u"true" || enabled == u"1");
 }
 
 bool XdgAutostart::enable()

@@ -11,11 +11,13 @@ WidgetWindowService::WidgetWindowService(QWidget *window, QObject *parent)
     , m_window(window)
 {
     m_window->installEventFilter(this);
-    // The session manager asks running programs to save and leave (OS sign-out, an installer
-    // replacing the program): a close then must not only hide the window.
+    // Before a sign-out or shut-down the session manager only asks, and the user can still
+    // cancel it: the program goes on. The end closes the windows (or, on Windows, goes straight
+    // to aboutToQuit), and that close must not only hide the window.
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::commitDataRequest, this,
-                &WindowService::sessionEnding);
+                [this] { m_sessionAsked = true; });
+        connect(application, &QCoreApplication::aboutToQuit, this, &WindowService::sessionEnding);
     }
 }
 
@@ -145,6 +147,10 @@ void WidgetWindowService::bringToFront()
 bool WidgetWindowService::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Close && m_preventClose) {
+        if (m_sessionAsked) {
+            emit sessionEnding();
+            return false;
+        }
         event->ignore();
         emit closeRequested();
         return true;

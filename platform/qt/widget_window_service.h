@@ -42,6 +42,7 @@ private:
     bool m_preventClose = false;
     bool m_gateOpen = false;
     bool m_showPending = false;
+    bool m_sessionAsked = false;
 };
 
 } // namespace velmora

@@ -3,9 +3,15 @@
 #include <QApplication>
 #include <QImageReader>
 #include <QMenu>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace velmora;
 
@@ -30,9 +36,37 @@ QWidget *embeddedIcon()
     return nullptr;
 }
 
+// An X display of the test's own, so that a case can start the tray host after the icon; the
+// display number is on DISPLAY afterwards. Returns Xvfb's process id, or 0.
+pid_t startDisplay()
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[0]);
+        const std::string fd = std::to_string(ends[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+               "tcp", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    // Xvfb writes the number and a line end once it accepts clients.
+    QByteArray number;
+    char character = 0;
+    while (pid > 0 && read(ends[0], &character, 1) == 1 && character != '\n')
+        number += character;
+    close(ends[0]);
+    if (number.isEmpty())
+        return 0;
+    setenv("DISPLAY", (":" + number).constData(), 1);
+    return pid;
+}
+
 } // namespace
 
-// The tray icon under a real tray host (trayer on the test display).
+// The tray icon under a real tray host: trayer, started by the test on its own display.
 class SystemTrayTest : public QObject
 {
     Q_OBJECT
@@ -41,8 +75,39 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QImageReader(QStringLiteral(TRAY_ICO)).canRead(), "Qt cannot read tray.ico");
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            QSKIP("No tray host on this display; ./dev test starts trayer");
+    }
+
+    void init()
+    {
+        if (qstrcmp(QTest::currentTestFunction(), "anIconShownBeforeTheHostIsTakenInLater") != 0)
+            startHost();
+    }
+
+    void cleanupTestCase()
+    {
+        m_host.kill();
+        m_host.waitForFinished();
+    }
+
+    // A start at sign-in can come before the panel: the icon waits, then works as any other.
+    void anIconShownBeforeTheHostIsTakenInLater()
+    {
+        SystemTrayService tray;
+        QVERIFY(!tray.isAvailable());
+        QVERIFY(!tray.setIcon(QStringLiteral(TRAY_ICO)));
+        QVERIFY(tray.isShown());
+        QVERIFY(tray.setMenu({{QStringLiteral("open"), QStringLiteral("Deschide Velmora")}}));
+
+        startHost();
+        QVERIFY(tray.isAvailable());
+        QTRY_VERIFY(embeddedIcon() && embeddedIcon()->isVisible());
+        QSignalSpy left(&tray, &TrayService::leftClicked);
+        QTest::mouseClick(embeddedIcon(), Qt::LeftButton);
+        QCOMPARE(left.size(), 1);
+        QTest::mouseClick(embeddedIcon(), Qt::RightButton);
+        QTRY_VERIFY(trayMenu()->isVisible());
+        QCOMPARE(trayMenu()->actions().value(0)->text(), QStringLiteral("Deschide Velmora"));
+        trayMenu()->hide();
     }
 
     void showsTheIconInTheTray()
@@ -118,7 +183,40 @@ private slots:
         QTRY_VERIFY(trayMenu()->isVisible());
         trayMenu()->hide();
     }
+
+private:
+    void startHost()
+    {
+        if (m_host.state() != QProcess::NotRunning)
+            return;
+        m_host.start(QStringLiteral("trayer"),
+                     {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                      QStringLiteral("right"), QStringLiteral("--widthtype"),
+                      QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
+                      QStringLiteral("--transparent"), QStringLiteral("false")});
+        QVERIFY2(m_host.waitForStarted(), "trayer is not installed; ./dev test installs it");
+        QTRY_VERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+    }
+
+    QProcess m_host;
 };
 
-QTEST_MAIN(SystemTrayTest)
+int main(int argc, char **argv)
+{
+    const pid_t display = startDisplay();
+    if (display == 0) {
+        qCritical("Xvfb could not start; ./dev test installs it");
+        return 1;
+    }
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        SystemTrayTest test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    kill(display, SIGTERM);
+    waitpid(display, nullptr, 0);
+    return result;
+}
+
 #include "test_system_tray.moc"

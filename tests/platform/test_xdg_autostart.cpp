@@ -215,6 +215,17 @@ private slots:
         QTest::newRow("hidden, blanks") << QStringLiteral("Hidden = true\n") << false;
         QTest::newRow("shown") << QStringLiteral("Hidden=false\n") << true;
         QTest::newRow("other group") << QStringLiteral("[Desktop Action x]\nHidden=true\n") << true;
+        // GNOME's start-up settings switch the entry off with their own key.
+        QTest::newRow("gnome off") << QStringLiteral("X-GNOME-Autostart-enabled=false\n") << false;
+        QTest::newRow("gnome off, blanks")
+            << QStringLiteral("X-GNOME-Autostart-enabled = false\n") << false;
+        QTest::newRow("gnome, unreadable")
+            << QStringLiteral("X-GNOME-Autostart-enabled=False\n") << false;
+        QTest::newRow("gnome on again")
+            << QStringLiteral("X-GNOME-Autostart-enabled=false\nX-GNOME-Autostart-enabled=1\n")
+            << true;
+        QTest::newRow("gnome, other group")
+            << QStringLiteral("[Desktop Action x]\nX-GNOME-Autostart-enabled=false\n") << true;
     }
 
     void switchedOffByTheUser()

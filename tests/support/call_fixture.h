@@ -132,13 +132,15 @@ public:
         : log(sharedLog)
     {}
     bool isAvailable() const override { return available; }
+    // As the real one: an unreadable icon is refused, and without a tray host the icon is still
+    // shown (the host takes it in when it starts) though the answer is no.
     bool setIcon(const QString &path) override
     {
-        if (failIcon || !available)
+        if (failIcon)
             return false;
         icon = path;
         shown = true;
-        return true;
+        return available;
     }
     bool setToolTip(const QString &text) override
     {
@@ -156,7 +158,7 @@ public:
         shown = false;
         log->append(QStringLiteral("tray.remove"));
     }
-    bool showMessage(const QString &, const QString &) override { return shown; }
+    bool showMessage(const QString &, const QString &) override { return shown && available; }
 };
 
 class FolderKnownFolders final : public KnownFolders

@@ -204,6 +204,40 @@ private slots:
         QVERIFY(!calling->isVisible());
     }
 
+    void theWindowsCloseIsToldAsItIs_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("beside the clock")
+            << true
+            << QStringList{
+                   QStringLiteral("Când închizi fereastra, Velmora rămâne lângă ceas"),
+                   QStringLiteral("Ca să te poată suna. Ieșirea de tot: click dreapta pe iconiță "
+                                  "→ Ieșire. Cu laptopul în repaus (capac închis) nu poate suna."),
+                   QStringLiteral("Te sun în 10 secunde — închide fereastra (rămâne lângă ceas) "
+                                  "și vezi dacă sună.")};
+        QTest::newRow("no tray on this desktop")
+            << false
+            << QStringList{
+                   QStringLiteral("Când închizi fereastra, Velmora se minimizează"),
+                   QStringLiteral("Ca să te poată suna. Ieșirea de tot: Setări → Ieșire sau "
+                                  "Ctrl+Q. Cu laptopul în repaus (capac închis) nu poate suna."),
+                   QStringLiteral("Te sun în 10 secunde — închide fereastra (se minimizează) și "
+                                  "vezi dacă sună.")};
+    }
+
+    void theWindowsCloseIsToldAsItIs()
+    {
+        QFETCH(bool, tray);
+        QFETCH(QStringList, texts);
+        CallSettingsScreen *screen = open([tray] { return tray; });
+        for (const QString &text : texts)
+            QVERIFY2(hasText(screen, text), qPrintable(text));
+        QCOMPARE(
+            hasText(screen, QStringLiteral("Când închizi fereastra, Velmora rămâne lângă ceas")),
+            tray);
+    }
+
     void aRefusedRequestGivesTheButtonBack()
     {
         sim::Fault cut;
@@ -220,7 +254,7 @@ private slots:
     }
 
 private:
-    CallSettingsScreen *open()
+    CallSettingsScreen *open(std::function<bool()> trayHere = {})
     {
         CallSettingsScreen::Services services{
             *m_app.preferences,
@@ -229,6 +263,7 @@ private:
             [this] { return m_autostart->isActive(); },
             [this](bool on) { return writeEntry(on); },
             {},
+            std::move(trayHere),
         };
         auto *screen = new CallSettingsScreen(std::move(services));
         m_stack->push(screen);

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+#include <private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace velmora;
 
@@ -69,6 +71,34 @@ private slots:
         service.setPreventClose(false);
         QVERIFY(window.close());
         QCOMPARE(closes.count(), 1);
+    }
+
+    // Last: the end below closes every window of the test.
+    void onlyTheEndOfTheSessionEndsTheProgram()
+    {
+        QWidget window;
+        WidgetWindowService service(&window);
+        service.openShowGate();
+        service.show();
+        service.setPreventClose(true);
+        QSignalSpy closes(&service, &WindowService::closeRequested);
+        QSignalSpy ending(&service, &WindowService::sessionEnding);
+
+        // The session manager asks first; the user may still cancel the sign-out.
+        QGuiApplicationPrivate::instance()->commitData();
+        QCOMPARE(ending.count(), 0);
+        QVERIFY(window.isVisible());
+
+        // The end closes every window: this close is let through, and ends the program.
+        QVERIFY(QWindowSystemInterface::handleApplicationTermination<
+                QWindowSystemInterface::SynchronousDelivery>());
+        QVERIFY(!window.isVisible());
+        QCOMPARE(ending.count(), 1);
+        QCOMPARE(closes.count(), 0);
+
+        // The end of the event loop, as Windows ends a session, ends it as well.
+        QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
+        QCOMPARE(ending.count(), 2);
     }
 };
 

@@ -62,12 +62,30 @@ private slots:
         QVERIFY(!m_app->calls->hintPending());
     }
 
+    void theHintWaitsForTheIconItNames()
+    {
+        QCoro::waitFor(m_app->calls->initWindow({}));
+        emit m_app->window->closeRequested();
+        QTRY_VERIFY(!m_app->window->visible);
+        m_app->tray->available = false;
+        QCoro::waitFor(m_app->calls->showWindow());
+        QVERIFY(m_app->screens->messages.isEmpty());
+
+        m_app->tray->available = true;
+        QCoro::waitFor(m_app->calls->showWindow());
+        QCOMPARE(m_app->screens->messages,
+                 QStringList{QStringLiteral(
+                     "Velmora rămâne lângă ceas când închizi fereastra, ca să te poată suna "
+                     "echipa. Ieșirea de tot: click dreapta pe iconiță → Ieșire.")});
+    }
+
     void withoutATrayHostCloseMinimises_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("no tray service") << "none";
         QTest::newRow("the icon could not be set") << "icon";
         QTest::newRow("the tray host went away later") << "gone";
+        QTest::newRow("the tray host starts after the program") << "late";
     }
 
     void withoutATrayHostCloseMinimises()
@@ -76,6 +94,7 @@ private slots:
         if (how == QLatin1String("none"))
             startServices(false);
         m_app->tray->failIcon = how == QLatin1String("icon");
+        m_app->tray->available = how != QLatin1String("late");
         QCoro::waitFor(m_app->calls->initWindow({}));
         if (how == QLatin1String("gone"))
             m_app->tray->available = false;
@@ -84,14 +103,22 @@ private slots:
         QVERIFY(m_app->window->visible);
         emit m_app->window->closeRequested();
         QTRY_VERIFY(m_app->log.count(QStringLiteral("window.minimize")) == 2);
-        QCOMPARE(m_app->screens->messages, QStringList{DesktopCallService::kNoTrayNotice});
+        QCOMPARE(m_app->screens->messages,
+                 QStringList{QStringLiteral(
+                     "Nu există zonă lângă ceas pentru iconița Velmora: fereastra s-a minimizat, "
+                     "ca să te poată suna echipa în continuare. Ieșirea de tot: Ctrl+Q.")});
         QVERIFY(!m_app->calls->hintPending());
 
-        // A tray host that comes back is used again at the next close.
-        if (how == QLatin1String("gone")) {
+        // A tray host that comes (back) is used at the next close, with the icon's menu and clicks.
+        if (how == QLatin1String("gone") || how == QLatin1String("late")) {
             m_app->tray->available = true;
             emit m_app->window->closeRequested();
             QTRY_VERIFY(!m_app->window->visible);
+            QCOMPARE(m_app->tray->menu.size(), 3);
+            emit m_app->tray->leftClicked();
+            QTRY_VERIFY(m_app->window->visible);
+            emit m_app->tray->menuEntryChosen(QStringLiteral("quit"));
+            QTRY_VERIFY(m_app->calls->quitting());
         }
     }
 
