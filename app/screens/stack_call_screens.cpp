@@ -24,6 +24,8 @@ QPointer<QObject> StackCallScreens::openRingDialog(CallRing &ring)
     auto *dialog = new RingDialog(ring);
     // Not dismissible: only the dialog's own buttons, the countdown or the poll end a call.
     stack->showModal(dialog, ScreenStack::RouteKind::dialog, false);
+    // A page or a dialog that arrives while it rings must not hide the only way to answer.
+    stack->keepOnTop(dialog);
     return QPointer<QObject>(dialog);
 }
 

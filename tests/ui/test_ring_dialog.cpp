@@ -220,6 +220,8 @@ private slots:
         QTest::newRow("a page above the dialog, then the countdown")
             << QStringList{"push", "tick"} << QStringList{"missed"};
         QTest::newRow("sign-out, then answer") << QStringList{"signout", "answer"} << QStringList{};
+        QTest::newRow("an offer that cannot be dismissed, then answer")
+            << QStringList{"offer", "answer"} << QStringList{"accepted"};
     }
 
     void exactlyOneEnding()
@@ -245,6 +247,9 @@ private slots:
             else if (step == QLatin1String("push")) {
                 above = new QWidget;
                 m_stack->push(above);
+            } else if (step == QLatin1String("offer")) {
+                above = new QWidget;
+                m_stack->showModal(above, ScreenStack::RouteKind::dialog, false);
             } else if (step == QLatin1String("signout"))
                 m_app->calls->endSession();
             else if (step == QLatin1String("withdraw")) {
@@ -252,14 +257,17 @@ private slots:
                 QCoro::waitFor(m_app->calls->poll());
             }
             QCoreApplication::processEvents();
+            // While it rings, what arrives waits under it.
+            if (!current->isClosed())
+                QCOMPARE(m_stack->topRoute(), dialog.data());
         }
         QTest::qWait(300);
         QCOMPARE(statusesOf(m_sim, 21), statuses);
-        // The ring's own dialog is gone, and only it: a page pushed above it stays.
+        // The ring's own dialog is gone, and only it: what arrived meanwhile stays on top.
         QTRY_VERIFY(!dialog || !m_stack->contains(dialog));
         if (above) {
             QVERIFY(m_stack->contains(above));
-            QCOMPARE(m_stack->currentPage(), above.data());
+            QCOMPARE(m_stack->topRoute(), above.data());
         }
         QVERIFY(!m_app->calls->currentRing());
         QVERIFY(m_app->sound->playing.isEmpty());
