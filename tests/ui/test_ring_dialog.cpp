@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,10 +57,16 @@ private slots:
         m_screens = std::make_unique<StackCallScreens>(
             m_key, [this](qint64 sessionId, std::function<void()>) {
                 m_rooms.append(sessionId);
+                auto *room = standIn(QStringLiteral("room %1").arg(sessionId));
+                room->setObjectName(QStringLiteral("room"));
+                m_stack->push(room);
                 return true;
             });
         // The service as the program builds it: its screens are the real stack.
         m_app->calls.reset();
+        m_app->arena = std::make_unique<ArenaCallService>(
+            ArenaCallService::Services{*m_app->client.preferences, *m_screens,
+                                       QStringLiteral("127.0.0.1:%1").arg(m_sim.port())});
         DesktopCallService::Services services{
             *m_app->client.api, *m_app->client.session, *m_app->client.preferences,
             *m_app->window,     m_app->folders,         *m_app->arena,
@@ -273,6 +280,42 @@ private slots:
         QVERIFY(m_app->sound->playing.isEmpty());
     }
 
+    void oneRoomAtATime_data()
+    {
+        QTest::addColumn<qint64>("second");
+        QTest::addColumn<bool>("firstClosed");
+        QTest::addColumn<QList<qint64>>("opened");
+        QTest::newRow("the same room") << qint64(12) << false << QList<qint64>{12};
+        QTest::newRow("another room") << qint64(13) << false << QList<qint64>{12, 13};
+        QTest::newRow("the same room, once closed") << qint64(12) << true << QList<qint64>{12, 12};
+    }
+
+    void oneRoomAtATime()
+    {
+        QFETCH(qint64, second);
+        QFETCH(bool, firstClosed);
+        QFETCH(QList<qint64>, opened);
+        answer(71, 12);
+        QTRY_COMPARE(m_rooms.size(), 1);
+        const QPointer<QWidget> first = m_stack->currentPage();
+        if (firstClosed)
+            m_stack->close(first);
+        answer(72, second);
+        QTRY_COMPARE(statusesOf(m_sim, 72), QStringList{"accepted"});
+        // The room follows the post's answer.
+        QTest::qWait(300);
+        QCOMPARE(m_rooms, opened);
+        const QList<QLabel *> rooms = m_stack->findChildren<QLabel *>(QStringLiteral("room"));
+        const auto live = std::count_if(rooms.cbegin(), rooms.cend(),
+                                        [this](QLabel *room) { return m_stack->contains(room); });
+        QCOMPARE(live, 1);
+        const auto *shown = qobject_cast<QLabel *>(m_stack->currentPage());
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), QStringLiteral("room %1").arg(second));
+        if (opened.size() == 1)
+            QCOMPARE(shown, first.data());
+    }
+
     void noDialogWithoutAScreen()
     {
         m_stack->replaceAll(new QWidget);
@@ -343,6 +386,17 @@ private:
         RingDialog *dialog = m_stack->findChild<RingDialog *>();
         QTest::qWait(50);
         return dialog;
+    }
+
+    // Rings a call for the room and answers it.
+    void answer(qint64 callId, qint64 sessionId)
+    {
+        m_sim.queueCall(kChild, rawOptions({{"call_id", callId}, {"session_id", sessionId}}));
+        m_app->calls->start();
+        QCoro::waitFor(m_app->calls->poll());
+        QTRY_VERIFY(qobject_cast<RingDialog *>(m_stack->topRoute()));
+        QTest::mouseClick(qobject_cast<RingDialog *>(m_stack->topRoute())->answerButton(),
+                          Qt::LeftButton);
     }
 
     QString m_password;
