@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace velmora {
 
 ScreenStack::ScreenStack(QWidget *parent)
@@ -77,12 +79,21 @@ std::shared_ptr<Completion> ScreenStack::add(Route route)
             removeAt(static_cast<std::size_t>(index), QVariant());
     });
     widget->installEventFilter(this);
-    m_routes.push_back(std::move(route));
+    const auto under = std::find_if(m_routes.begin(), m_routes.end(),
+                                    [](const Route &held) { return held.onTop; });
+    m_routes.insert(under, std::move(route));
     arrange();
     focusTop();
     emit routesChanged();
     updateTitle();
     return done;
+}
+
+void ScreenStack::keepOnTop(QWidget *route)
+{
+    const int index = indexOf(route);
+    if (index >= 0)
+        m_routes[static_cast<std::size_t>(index)].onTop = true;
 }
 
 bool ScreenStack::pop(QVariant result)

@@ -67,6 +67,8 @@ public:
     // A modal route over the current page. Dismissible routes close without a result on a click
     // on the scrim and on a back request. Used by the dialog, sheet and time picker helpers.
     QCoro::Task<QVariant> showModal(QWidget *content, RouteKind kind, bool dismissible);
+    // Keeps `route` above every route that arrives after it until it closes: those wait under it.
+    void keepOnTop(QWidget *route);
 
     // A back request: a dismissible modal closes, a page may handle it, otherwise the top page
     // closes unless it is the last one.
@@ -102,6 +104,7 @@ private:
         QPointer<QWidget> frame;  // what sits in the stack: the page, or the modal layer
         RouteKind kind = RouteKind::page;
         bool dismissible = true;
+        bool onTop = false;
         QPointer<QWidget> focusBefore;
         std::shared_ptr<Completion> completion;
     };

@@ -20,6 +20,7 @@
 #include "screens/stack_call_screens.h"
 #include "screens/team_screen.h"
 #include "screens/update_dialog.h"
+#include "screens/update_on_start.h"
 #include "screens/velmora_app.h"
 #include "screens/web_modules_loader.h"
 #include "services/arena_call_service.h"
@@ -177,14 +178,6 @@ QCoro::Task<> Application::openCallSettings()
     co_await m_navigator.push(page);
 }
 
-QCoro::Task<> Application::checkOnStart(QPointer<QWidget> context)
-{
-    m_updater->cleanup();
-    const ZelkUpdateInfo info = co_await m_updater->check();
-    if (info.available && context && context->isVisible())
-        co_await showUpdateDialog(info);
-}
-
 QCoro::Task<> Application::showUpdateDialog(ZelkUpdateInfo info)
 {
     if (ScreenStack *stack = m_navigator.stack())
@@ -269,7 +262,7 @@ QWidget *Application::makeRootScreen()
             m_calls->endSession();
             m_navigator.replaceAll(makeLoginScreen(notice));
         },
-        [this](QWidget *context) { checkOnStart(context); },
+        [this](QWidget *context) { offerUpdateOnStart(*m_updater, m_navigator, context); },
         nullptr,
         {},
     };

@@ -63,9 +63,6 @@ private:
     SettingsScreen::Services settingsServices();
     // Pushes the call settings; completes when they have been closed.
     QCoro::Task<> openCallSettings();
-    // Cleans the update folder, checks, and offers a newer version over `context` while it is
-    // still shown.
-    QCoro::Task<> checkOnStart(QPointer<QWidget> context);
     // Completes when the update dialog has been closed.
     QCoro::Task<> showUpdateDialog(ZelkUpdateInfo info);
     // Pushes a team's page over the root; completes when it has been closed.

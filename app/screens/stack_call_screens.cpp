@@ -24,6 +24,8 @@ QPointer<QObject> StackCallScreens::openRingDialog(CallRing &ring)
     auto *dialog = new RingDialog(ring);
     // Not dismissible: only the dialog's own buttons, the countdown or the poll end a call.
     stack->showModal(dialog, ScreenStack::RouteKind::dialog, false);
+    // A page or a dialog that arrives while it rings must not hide the only way to answer.
+    stack->keepOnTop(dialog);
     return QPointer<QObject>(dialog);
 }
 
@@ -43,9 +45,23 @@ bool StackCallScreens::showMessage(const QString &text, std::chrono::millisecond
 
 bool StackCallScreens::openArenaRoom(qint64 sessionId, std::function<void()> closed)
 {
-    if (!m_key.hasStack() || !m_openRoom)
+    ScreenStack *stack = m_key.stack();
+    if (!stack || !m_openRoom)
         return false;
-    return m_openRoom(sessionId, std::move(closed));
+    // One room at a time: a room left under another keeps its camera and microphone live.
+    if (m_room && stack->contains(m_room)) {
+        if (m_roomSession == sessionId)
+            return true;
+        stack->close(m_room);
+    }
+    QWidget *below = stack->currentPage();
+    if (!m_openRoom(sessionId, std::move(closed)))
+        return false;
+    // The opener pushes the room at once.
+    QWidget *room = stack->currentPage();
+    m_room = room != below ? room : nullptr;
+    m_roomSession = sessionId;
+    return true;
 }
 
 } // namespace velmora

@@ -2,6 +2,9 @@
 
 #include "services/call_screens.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
 
 namespace velmora {
@@ -13,7 +16,7 @@ class NavigatorKey;
 class StackCallScreens final : public CallScreens
 {
 public:
-    // Pushes the Arena room on the current stack and completes when it closes.
+    // Pushes the Arena room on the current stack at once; `closed` runs when it closes.
     using RoomOpener = std::function<bool(qint64 sessionId, std::function<void()> closed)>;
 
     StackCallScreens(NavigatorKey &key, RoomOpener openRoom);
@@ -27,6 +30,8 @@ public:
 private:
     NavigatorKey &m_key;
     RoomOpener m_openRoom;
+    QPointer<QWidget> m_room;
+    qint64 m_roomSession = 0;
 };
 
 } // namespace velmora

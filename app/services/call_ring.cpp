@@ -112,8 +112,10 @@ QCoro::Task<> CallRing::finish(QString status)
         co_return;
     const qint64 callId = m_call.callId;
     qCDebug(journeyLog).noquote() << "ring ended" << callId << status;
+    const int epoch = m_service->sessionEpoch();
     co_await m_service->reply(callId, status);
-    if (!m_service || status != QLatin1String("accepted"))
+    // A sign-out during the post: the room or the test's mark would go to whoever is there now.
+    if (!m_service || m_service->sessionEpoch() != epoch || status != QLatin1String("accepted"))
         co_return;
     const DesktopCallService::Services &services = m_service->services();
     if (m_call.test) {

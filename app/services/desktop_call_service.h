@@ -118,6 +118,8 @@ public:
     bool pollBusy() const { return m_pollBusy; }
     bool quitting() const { return m_quitting; }
     bool hintPending() const { return m_hintPending; }
+    // Moves at every sign-out and forced return to the login screen.
+    int sessionEpoch() const { return m_sessionEpoch; }
     CallRing *currentRing() const { return m_ring.get(); }
     const QSet<qint64> &seen() const { return m_seen; }
     QString soundFilePath() const { return m_soundPath; }

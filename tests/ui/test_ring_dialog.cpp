@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,10 +57,16 @@ private slots:
         m_screens = std::make_unique<StackCallScreens>(
             m_key, [this](qint64 sessionId, std::function<void()>) {
                 m_rooms.append(sessionId);
+                auto *room = standIn(QStringLiteral("room %1").arg(sessionId));
+                room->setObjectName(QStringLiteral("room"));
+                m_stack->push(room);
                 return true;
             });
         // The service as the program builds it: its screens are the real stack.
         m_app->calls.reset();
+        m_app->arena = std::make_unique<ArenaCallService>(
+            ArenaCallService::Services{*m_app->client.preferences, *m_screens,
+                                       QStringLiteral("127.0.0.1:%1").arg(m_sim.port())});
         DesktopCallService::Services services{
             *m_app->client.api, *m_app->client.session, *m_app->client.preferences,
             *m_app->window,     m_app->folders,         *m_app->arena,
@@ -220,6 +227,8 @@ private slots:
         QTest::newRow("a page above the dialog, then the countdown")
             << QStringList{"push", "tick"} << QStringList{"missed"};
         QTest::newRow("sign-out, then answer") << QStringList{"signout", "answer"} << QStringList{};
+        QTest::newRow("an offer that cannot be dismissed, then answer")
+            << QStringList{"offer", "answer"} << QStringList{"accepted"};
     }
 
     void exactlyOneEnding()
@@ -245,6 +254,9 @@ private slots:
             else if (step == QLatin1String("push")) {
                 above = new QWidget;
                 m_stack->push(above);
+            } else if (step == QLatin1String("offer")) {
+                above = new QWidget;
+                m_stack->showModal(above, ScreenStack::RouteKind::dialog, false);
             } else if (step == QLatin1String("signout"))
                 m_app->calls->endSession();
             else if (step == QLatin1String("withdraw")) {
@@ -252,17 +264,56 @@ private slots:
                 QCoro::waitFor(m_app->calls->poll());
             }
             QCoreApplication::processEvents();
+            // While it rings, what arrives waits under it.
+            if (!current->isClosed())
+                QCOMPARE(m_stack->topRoute(), dialog.data());
         }
         QTest::qWait(300);
         QCOMPARE(statusesOf(m_sim, 21), statuses);
-        // The ring's own dialog is gone, and only it: a page pushed above it stays.
+        // The ring's own dialog is gone, and only it: what arrived meanwhile stays on top.
         QTRY_VERIFY(!dialog || !m_stack->contains(dialog));
         if (above) {
             QVERIFY(m_stack->contains(above));
-            QCOMPARE(m_stack->currentPage(), above.data());
+            QCOMPARE(m_stack->topRoute(), above.data());
         }
         QVERIFY(!m_app->calls->currentRing());
         QVERIFY(m_app->sound->playing.isEmpty());
+    }
+
+    void oneRoomAtATime_data()
+    {
+        QTest::addColumn<qint64>("second");
+        QTest::addColumn<bool>("firstClosed");
+        QTest::addColumn<QList<qint64>>("opened");
+        QTest::newRow("the same room") << qint64(12) << false << QList<qint64>{12};
+        QTest::newRow("another room") << qint64(13) << false << QList<qint64>{12, 13};
+        QTest::newRow("the same room, once closed") << qint64(12) << true << QList<qint64>{12, 12};
+    }
+
+    void oneRoomAtATime()
+    {
+        QFETCH(qint64, second);
+        QFETCH(bool, firstClosed);
+        QFETCH(QList<qint64>, opened);
+        answer(71, 12);
+        QTRY_COMPARE(m_rooms.size(), 1);
+        const QPointer<QWidget> first = m_stack->currentPage();
+        if (firstClosed)
+            m_stack->close(first);
+        answer(72, second);
+        QTRY_COMPARE(statusesOf(m_sim, 72), QStringList{"accepted"});
+        // The room follows the post's answer.
+        QTest::qWait(300);
+        QCOMPARE(m_rooms, opened);
+        const QList<QLabel *> rooms = m_stack->findChildren<QLabel *>(QStringLiteral("room"));
+        const auto live = std::count_if(rooms.cbegin(), rooms.cend(),
+                                        [this](QLabel *room) { return m_stack->contains(room); });
+        QCOMPARE(live, 1);
+        const auto *shown = qobject_cast<QLabel *>(m_stack->currentPage());
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), QStringLiteral("room %1").arg(second));
+        if (opened.size() == 1)
+            QCOMPARE(shown, first.data());
     }
 
     void noDialogWithoutAScreen()
@@ -335,6 +386,17 @@ private:
         RingDialog *dialog = m_stack->findChild<RingDialog *>();
         QTest::qWait(50);
         return dialog;
+    }
+
+    // Rings a call for the room and answers it.
+    void answer(qint64 callId, qint64 sessionId)
+    {
+        m_sim.queueCall(kChild, rawOptions({{"call_id", callId}, {"session_id", sessionId}}));
+        m_app->calls->start();
+        QCoro::waitFor(m_app->calls->poll());
+        QTRY_VERIFY(qobject_cast<RingDialog *>(m_stack->topRoute()));
+        QTest::mouseClick(qobject_cast<RingDialog *>(m_stack->topRoute())->answerButton(),
+                          Qt::LeftButton);
     }
 
     QString m_password;

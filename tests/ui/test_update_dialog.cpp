@@ -1,11 +1,13 @@
 #include "core/app_config.h"
 #include "fixed_app_version.h"
+#include "kit/navigator_key.h"
 #include "kit/screen_stack.h"
 #include "kit/text_block.h"
 #include "platform/installer_launcher.h"
 #include "platform/known_folders.h"
 #include "screen_fixture.h"
 #include "screens/update_dialog.h"
+#include "screens/update_on_start.h"
 #include "services/update_offer.h"
 #include "services/zelk_updater.h"
 #include "theme/brand.h"
@@ -321,6 +323,46 @@ private slots:
     }
 
     // A stalled download says it resumes, and does once the back-off is over.
+    void theOfferAtStartWaitsOnTheStack_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("home shown") << "" << true;
+        QTest::newRow("a page over home") << "page" << true;
+        QTest::newRow("the window in the tray") << "tray" << true;
+        QTest::newRow("signed out") << "login" << false;
+    }
+
+    void theOfferAtStartWaitsOnTheStack()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, offered);
+        sim::CheckAnswer answer;
+        answer.installer = true;
+        answer.delayMs = 300;
+        m_sim.updates().setCheckAnswer(answer);
+        NavigatorKey key;
+        key.attach(m_stack.get());
+        QCoro::Task<> offer = offerUpdateOnStart(*m_updater, key, m_stack->currentPage());
+        if (meanwhile == QLatin1String("page"))
+            pushStandIn();
+        else if (meanwhile == QLatin1String("tray"))
+            m_stack->hide();
+        else if (meanwhile == QLatin1String("login"))
+            m_stack->replaceAll(standIn(QStringLiteral("login")));
+        if (!offered) {
+            QTRY_VERIFY(offer.isReady());
+            QVERIFY(!m_stack->findChild<UpdateDialog *>());
+            return;
+        }
+        QTRY_VERIFY(qobject_cast<UpdateDialog *>(m_stack->topRoute()));
+        m_stack->show();
+        auto *dialog = qobject_cast<UpdateDialog *>(m_stack->topRoute());
+        QTRY_VERIFY(dialog->laterButton()->isVisible());
+        QTest::mouseClick(dialog->laterButton(), Qt::LeftButton);
+        QTRY_VERIFY(offer.isReady());
+    }
+
     void aStallShowsTheRetryLineUntilDataFlowsAgain()
     {
         setFault(R"({"kind":"stall","bytes":100000})");

@@ -498,6 +498,44 @@ private slots:
         QVERIFY(m_app->window->visible);
     }
 
+    void anAnswerWhoseSessionEndedDuringThePostFollowsUpNothing_data()
+    {
+        QTest::addColumn<QJsonObject>("record");
+        QTest::addColumn<bool>("sibling");
+        QTest::newRow("a room, signed out")
+            << QJsonObject{{"call_id", 81}, {"session_id", 12}} << false;
+        QTest::newRow("a room, a sibling signed in meanwhile")
+            << QJsonObject{{"call_id", 82}, {"session_id", 12}} << true;
+        QTest::newRow("a test call, signed out")
+            << QJsonObject{{"call_id", 83}, {"session_id", 12}, {"test", true}} << false;
+    }
+
+    void anAnswerWhoseSessionEndedDuringThePostFollowsUpNothing()
+    {
+        QFETCH(QJsonObject, record);
+        QFETCH(bool, sibling);
+        m_app->signIn(kChild, m_childPassword);
+        m_sim.queueCall(kChild, rawCall(record));
+        m_app->calls->start();
+        QTRY_VERIFY(m_app->calls->currentRing());
+        const std::shared_ptr<CallRing> ring = m_app->calls->currentRing()->shared_from_this();
+        sim::Fault slow;
+        slow.kind = sim::Fault::Kind::Delay;
+        slow.delayMs = 600;
+        m_sim.setFault(QStringLiteral("me/calls"), slow);
+        QCoro::Task<> answered = ring->finish(QStringLiteral("accepted"));
+        m_app->calls->endSession();
+        if (sibling)
+            m_app->signIn(kOther, m_sim.auth().accountByEmail(kOther)->password);
+        QCoro::waitFor(std::move(answered));
+        m_sim.clearFaults();
+        QVERIFY(statusLines(m_sim).contains(QString::number(record.value("call_id").toInteger()) +
+                                            QStringLiteral(" accepted")));
+        QCOMPARE(m_app->screens->rooms, QList<qint64>{});
+        QVERIFY(!m_app->client.preferences->string(CallRing::kTestAnsweredKey));
+        QCOMPARE(m_app->screens->messages, QStringList{});
+    }
+
     void theSoundFileIsWrittenOncePerProcess()
     {
         m_app->signIn(kChild, m_childPassword);

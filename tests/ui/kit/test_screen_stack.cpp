@@ -149,6 +149,44 @@ private slots:
         QCOMPARE(m_stack->depth(), 2);
     }
 
+    void whatArrivesWaitsUnderARouteKeptOnTop_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("a page") << false;
+        QTest::newRow("a dialog that cannot be dismissed") << true;
+    }
+
+    void whatArrivesWaitsUnderARouteKeptOnTop()
+    {
+        QFETCH(bool, dialog);
+        auto *held = new AlertDialog(QStringLiteral("Apel"));
+        QPushButton *answer = held->addButton(QStringLiteral("Intră"), ButtonVariant::filled);
+        showDialog(*m_stack, held, false);
+        m_stack->keepOnTop(held);
+        QWidget *arrived = page(QStringLiteral("arrived"));
+        if (dialog)
+            showDialog(*m_stack, arrived, false);
+        else
+            m_stack->push(arrived);
+
+        QCOMPARE(m_stack->topRoute(), held);
+        QVERIFY(held->isVisible());
+        QVERIFY(held->isAncestorOf(QApplication::focusWidget()));
+        m_stack->requestBack();
+        QVERIFY(m_stack->contains(arrived));
+        // Still the one under the pointer.
+        const QPoint centre = answer->rect().center();
+        QCOMPARE(m_window->childAt(answer->mapTo(m_window.get(), centre)), answer);
+
+        QVERIFY(m_stack->close(held));
+        QCOMPARE(m_stack->topRoute(), arrived);
+        QVERIFY(arrived->isVisible());
+        // Once it has gone, routes stack as before.
+        QWidget *next = page(QStringLiteral("next"));
+        m_stack->push(next);
+        QCOMPARE(m_stack->topRoute(), next);
+    }
+
     void dismissibleDialogsCloseOnTheScrimAndOnBack_data()
     {
         QTest::addColumn<bool>("dismissible");
