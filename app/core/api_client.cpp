@@ -208,6 +208,7 @@ QCoro::Task<ApiClient::Exchange> ApiClient::exchange(RequestBuilder build, QByte
                 : failure(QStringLiteral("Nu s-a putut conecta la server."), true);
         return result;
     };
+    const quint64 generation = m_session.generation();
     try {
         QNetworkRequest request = co_await build();
         Answer answer = co_await attempt(request, verb, body);
@@ -216,11 +217,15 @@ QCoro::Task<ApiClient::Exchange> ApiClient::exchange(RequestBuilder build, QByte
         if (answer.status == 401 && retryAuth) {
             // Plain statements around each wait: g++ 12 mishandles co_await inside || and ?:.
             Renewal renewal = co_await refresh();
-            if (renewal != Renewal::Renewed) {
+            if (renewal != Renewal::Renewed && m_session.generation() == generation) {
                 const Renewal relogin = co_await silentRelogin();
                 if (relogin == Renewal::Renewed || relogin == Renewal::Unavailable)
                     renewal = relogin;
             }
+            // Signed out (or in as someone else) meanwhile: neither a repeat nor a forced sign-in
+            // belongs to the session that is current now.
+            if (m_session.generation() != generation)
+                renewal = Renewal::Unavailable;
             if (renewal == Renewal::Unavailable) {
                 // The server could not judge the session: keep it, and say why nothing happened.
                 Answer lost;
@@ -258,6 +263,7 @@ QCoro::Task<ApiClient::Renewal> ApiClient::refresh()
 
 QCoro::Task<ApiClient::Renewal> ApiClient::doRefresh()
 {
+    const quint64 generation = m_session.generation();
     try {
         const std::optional<QString> refreshToken = co_await m_session.refreshToken();
         if (!refreshToken || refreshToken->isEmpty())
@@ -279,8 +285,11 @@ QCoro::Task<ApiClient::Renewal> ApiClient::doRefresh()
             const QJsonValue token = data[QStringLiteral("token")];
             const QJsonValue refreshed = data[QStringLiteral("refresh_token")];
             if (token.isString() && refreshed.isString()) {
-                co_await m_session.saveTokens(token.toString(), refreshed.toString());
-                co_return Renewal::Renewed;
+                // Named, not temporaries of the awaited call, which may throw.
+                const QString access = token.toString();
+                const QString renewal = refreshed.toString();
+                const bool saved = co_await m_session.saveTokens(access, renewal, generation);
+                co_return saved ? Renewal::Renewed : Renewal::Unavailable;
             }
         }
         co_return isRefusal(result) ? Renewal::Refused : Renewal::Unavailable;
@@ -298,13 +307,14 @@ QCoro::Task<ApiClient::Renewal> ApiClient::silentRelogin()
 
 QCoro::Task<ApiClient::Renewal> ApiClient::doSilentRelogin()
 {
+    const quint64 generation = m_session.generation();
     try {
         const SessionUser user = co_await m_session.user();
         const QString email = user.email.value_or(QString());
         const std::optional<SavedAccount> account = co_await m_accounts.byEmail(email);
         if (!account)
             co_return Renewal::Refused;
-        const SignIn result = co_await signIn(account->email, account->password, true);
+        const SignIn result = co_await signIn(account->email, account->password, true, generation);
         co_return result.outcome;
     } catch (const std::exception &error) {
         qDebug().noquote() << "api: silent sign-in failed:" << error.what();
@@ -328,8 +338,9 @@ QCoro::Task<> ApiClient::forceLogin()
 
 QCoro::Task<std::optional<QString>> ApiClient::login(QString email, QString password, bool remember)
 {
+    const quint64 generation = m_session.startSignIn();
     try {
-        const SignIn result = co_await signIn(email, password, remember);
+        const SignIn result = co_await signIn(email, password, remember, generation);
         if (result.outcome == Renewal::Renewed)
             co_return std::nullopt;
         co_return result.message;
@@ -339,7 +350,8 @@ QCoro::Task<std::optional<QString>> ApiClient::login(QString email, QString pass
     co_return QStringLiteral("Răspuns invalid de la server.");
 }
 
-QCoro::Task<ApiClient::SignIn> ApiClient::signIn(QString email, QString password, bool remember)
+QCoro::Task<ApiClient::SignIn> ApiClient::signIn(QString email, QString password, bool remember,
+                                                 quint64 generation)
 {
     const QString device = co_await m_session.deviceId();
     const OrderedJson body = {{QStringLiteral("email"), email},
@@ -349,7 +361,9 @@ QCoro::Task<ApiClient::SignIn> ApiClient::signIn(QString email, QString password
     const QUrl url = uri(QStringLiteral("auth/login"));
     const RequestBuilder build = [this, url] { return authorisedRequest(url); };
     const QByteArray verb = QByteArrayLiteral("POST");
-    const Exchange answer = co_await exchange(build, verb, orderedObjectText(body), false);
+    // Named, not a temporary of the awaited call, which may throw.
+    const QByteArray text = orderedObjectText(body);
+    const Exchange answer = co_await exchange(build, verb, text, false);
     const Envelope &envelope = answer.envelope;
     const QJsonValue data = envelope.value(kData);
     if (succeeded(envelope) && data.isObject()) {
@@ -367,7 +381,9 @@ QCoro::Task<ApiClient::SignIn> ApiClient::signIn(QString email, QString password
         const QString accessToken = token.toString();
         const QString renewal = refreshToken.toString();
         const qint64 id = qint64(user[QStringLiteral("id")].toDouble());
-        co_await m_session.saveTokens(accessToken, renewal);
+        const bool saved = co_await m_session.saveTokens(accessToken, renewal, generation);
+        if (!saved)
+            co_return SignIn{Renewal::Unavailable, QStringLiteral("Autentificarea a eșuat.")};
         co_await m_session.saveUser(email, id, name, role);
         if (remember) {
             SavedAccount account{email, password, name, role, std::nullopt};

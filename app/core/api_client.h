@@ -107,7 +107,8 @@ private:
                                    bool retryAuth);
     QCoro::Task<Answer> attempt(QNetworkRequest request, QByteArray verb, QByteArray body);
     QCoro::Task<QNetworkRequest> authorisedRequest(QUrl url);
-    QCoro::Task<SignIn> signIn(QString email, QString password, bool remember);
+    // The tokens are saved only while `generation` is the session's.
+    QCoro::Task<SignIn> signIn(QString email, QString password, bool remember, quint64 generation);
     QCoro::Task<Renewal> refresh();
     QCoro::Task<Renewal> doRefresh();
     QCoro::Task<Renewal> silentRelogin();

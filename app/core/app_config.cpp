@@ -10,6 +10,7 @@
 
 namespace velmora {
 
+#ifdef VELMORA_DEVELOPMENT
 namespace {
 
 QString valueOf(const QStringList &arguments, QLatin1String prefix)
@@ -23,31 +24,35 @@ QString valueOf(const QStringList &arguments, QLatin1String prefix)
 }
 
 } // namespace
+#endif
 
 AppConfig AppConfig::fromArguments(const QStringList &arguments)
 {
     AppConfig config;
     const QLatin1String hostSwitch("--platform-host=");
     const QLatin1String authoritySwitch("--dev-ca=");
+    const QLatin1String pollSwitch("--call-poll-ms=");
 #ifdef VELMORA_DEVELOPMENT
     config.platformHost = valueOf(arguments, hostSwitch);
     config.developmentCaFile = valueOf(arguments, authoritySwitch);
+    bool valid = false;
+    const int pollMs = valueOf(arguments, pollSwitch).toInt(&valid);
+    if (valid && pollMs >= 50)
+        config.callPollMs = pollMs;
 #else
     // Any local process that can start the program could otherwise point it at another server
-    // with an authority it trusts.
+    // with an authority it trusts, or have it ask the server for calls many times a second.
     for (const QString &argument : arguments) {
-        if (argument.startsWith(hostSwitch) || argument.startsWith(authoritySwitch)) {
-            qWarning() << "--platform-host= and --dev-ca= are ignored in this build";
+        if (argument.startsWith(hostSwitch) || argument.startsWith(authoritySwitch) ||
+            argument.startsWith(pollSwitch)) {
+            qWarning() << "--platform-host=, --dev-ca= and --call-poll-ms= are ignored in this "
+                          "build";
             break;
         }
     }
 #endif
     if (config.platformHost.isEmpty())
         config.platformHost = QStringLiteral(VELMORA_DEFAULT_PLATFORM_HOST);
-    bool valid = false;
-    const int pollMs = valueOf(arguments, QLatin1String("--call-poll-ms=")).toInt(&valid);
-    if (valid && pollMs >= 50)
-        config.callPollMs = pollMs;
     return config;
 }
 

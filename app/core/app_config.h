@@ -9,12 +9,13 @@ namespace velmora {
 // with --platform-host=127.0.0.1:PORT and make it trust the simulator's authority with
 // --dev-ca=FILE; without them the client talks to the compiled-in host and trusts only the
 // system's certificate authorities. Only builds configured with VELMORA_DEVELOPMENT read those
-// two switches; the others ignore them.
+// two switches and --call-poll-ms; the others ignore them.
 struct AppConfig
 {
     QString platformHost; // host, or host:port
     QString developmentCaFile;
-    // Tests and benchmarks shorten the call poll; the product polls every 4 seconds.
+    // Tests and benchmarks shorten the call poll (development builds only); the product polls
+    // every 4 seconds.
     int callPollMs = 4000;
 
     static AppConfig fromArguments(const QStringList &arguments);

@@ -6,6 +6,6 @@
 // benchmarks that drive the real program (QT_LOGGING_RULES="velmora.journey.debug=true"):
 //   intro done (the page takes input) · sign-in pressed · home painted
 //   web loaded <target> ok|failed · login shown
-//   call polled · ring sound started · ring painted <call id> · ring ended <call id> <status>
-//   test call ended good|bad <the sentence shown>
+//   call polled · ring sound started|failed · ring painted <call id>
+//   ring ended <call id> <status> · test call ended good|bad <the sentence shown>
 Q_DECLARE_LOGGING_CATEGORY(journeyLog)

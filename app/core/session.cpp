@@ -148,18 +148,25 @@ QCoro::Task<QString> Session::deviceId()
     co_return id;
 }
 
-QCoro::Task<> Session::saveTokens(QString token, QString refreshToken)
+QCoro::Task<bool> Session::saveTokens(QString token, QString refreshToken, quint64 generation)
 {
     co_await ensureLoaded();
+    if (generation != m_generation)
+        co_return false;
     m_tokens.access = token;
     m_tokens.refresh = refreshToken;
     const std::optional<QString> access = token;
     const std::optional<QString> refresh = refreshToken;
     co_await store(kAuthToken, access);
     co_await store(kRefreshToken, refresh);
+    // A sign-out during the writes: the keychain runs its operations in order, so its removal
+    // comes after them, and the mark of a removal that failed must stay.
+    if (generation != m_generation)
+        co_return false;
     // Both were written over: what the keychain holds is this session's again.
     if (!m_memoryOnly)
         m_preferences.remove(kClearPending);
+    co_return true;
 }
 
 QCoro::Task<> Session::saveUser(QString email, qint64 id, QString name, QString role)
@@ -173,16 +180,19 @@ QCoro::Task<> Session::saveUser(QString email, qint64 id, QString name, QString 
 
 QCoro::Task<bool> Session::clear()
 {
-    co_await ensureLoaded();
+    // All before the first wait: a renewal or sign-in in flight finds its session ended, and one
+    // starting now finds neither a token to renew nor an account to sign in again.
+    ++m_generation;
     m_tokens = {};
+    m_loaded = true;
+    for (const QString &key : {kUserId, kUserName, kUserRole, kUserEmail})
+        m_preferences.remove(key);
     // Even in memory-only mode: the keychain may still hold the tokens of an earlier run.
     const bool removed = co_await removeStoredTokens();
     if (removed)
         m_preferences.remove(kClearPending);
     else
         m_preferences.setBoolean(kClearPending, true);
-    for (const QString &key : {kUserId, kUserName, kUserRole, kUserEmail})
-        m_preferences.remove(key);
     co_return removed;
 }
 

@@ -38,7 +38,16 @@ public:
     QCoro::Task<SessionUser> user();
     QCoro::Task<QString> deviceId();
 
-    QCoro::Task<> saveTokens(QString token, QString refreshToken);
+    // Moves at every sign-in and sign-out: work that started under one value and finds another
+    // belongs to a session that has ended.
+    quint64 generation() const { return m_generation; }
+    // A sign-in begins: what the session before it still has in flight is outdated from now on.
+    // Returns the generation the new session's tokens are saved under.
+    quint64 startSignIn() { return ++m_generation; }
+
+    // False, and nothing saved, when the session of `generation` has ended since: a renewal or a
+    // sign-in that outlives a sign-out brings nothing back.
+    QCoro::Task<bool> saveTokens(QString token, QString refreshToken, quint64 generation);
     QCoro::Task<> saveUser(QString email, qint64 id, QString name, QString role);
     // False when the keychain could not be cleared: the stored tokens stay until a later start
     // removes them, and until then nothing the keychain holds is trusted.
@@ -66,6 +75,7 @@ private:
     bool m_loaded = false;
     SingleFlight<Tokens> m_load;
     bool m_memoryOnly = false;
+    quint64 m_generation = 0;
 };
 
 } // namespace velmora

@@ -461,8 +461,7 @@ bool DesktopCallService::playSound()
             m_soundPath = path;
         }
         const bool playing = sound->play(m_soundPath);
-        if (playing)
-            qCDebug(journeyLog) << "ring sound started";
+        qCDebug(journeyLog) << (playing ? "ring sound started" : "ring sound failed");
         return playing;
     } catch (...) {
         return false;

@@ -1,6 +1,9 @@
 #include "sound_effect_ring_sound.h"
 
+#include <QAudioDevice>
+#include <QDebug>
 #include <QFile>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -30,6 +33,11 @@ bool SoundEffectRingSound::play(const QString &path)
     stop();
     if (!isReadableWave(path))
         return false;
+    // The player takes the file all the same and plays it to nobody.
+    if (QMediaDevices::defaultAudioOutput().isNull()) {
+        qDebug() << "ring sound: no audio output device";
+        return false;
+    }
     // A new player for each ring: it binds to the output device that is the default now, which
     // may have changed since the last ring (a headset plugged in, the sound server restarted).
     m_effect = std::make_unique<QSoundEffect>();

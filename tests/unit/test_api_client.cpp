@@ -22,6 +22,7 @@ using Envelope = ApiClient::Envelope;
 namespace {
 
 const QString kChild = QStringLiteral("maria.popescu@velmora.test");
+const QString kSibling = QStringLiteral("luca.ionescu@velmora.test");
 
 QString headerOf(const sim::RecordedRequest &request, const QByteArray &name)
 {
@@ -198,6 +199,63 @@ private slots:
         QCOMPARE(m_redirect.emails, QStringList{kChild});
         QVERIFY(!QCoro::waitFor(m_app.session->isLoggedIn()));
         QVERIFY(QCoro::waitFor(m_app.accounts->all()).isEmpty());
+    }
+
+    void renewalsInFlightAtSignOutBringNothingBack_data()
+    {
+        QTest::addColumn<QString>("slowRoute"); // the renewal still running; none: the request
+                                                // starts while the sign-out runs
+        QTest::addColumn<bool>("siblingSignsIn");
+        QTest::newRow("token renewal, signed out") << QStringLiteral("auth/refresh") << false;
+        QTest::newRow("token renewal, the sibling signs in")
+            << QStringLiteral("auth/refresh") << true;
+        QTest::newRow("silent sign-in, signed out") << QStringLiteral("auth/login") << false;
+        QTest::newRow("silent sign-in, the sibling signs in")
+            << QStringLiteral("auth/login") << true;
+        QTest::newRow("request during the sign-out") << QString() << false;
+    }
+
+    void renewalsInFlightAtSignOutBringNothingBack()
+    {
+        QFETCH(QString, slowRoute);
+        QFETCH(bool, siblingSignsIn);
+        signInChild();
+        m_sim.expireTokens();
+        m_sim.resetRequests();
+        if (slowRoute == u"auth/login")
+            m_sim.setFault(QStringLiteral("auth/refresh"),
+                           faultOf(int(sim::Fault::Kind::Status), 500));
+        std::optional<QCoro::Task<Envelope>> request;
+        if (slowRoute.isEmpty()) {
+            QCoro::Task<bool> signOut = m_app.session->clear();
+            request = m_app.api->get(QStringLiteral("me/home"));
+            QVERIFY(QCoro::waitFor(signOut));
+        } else {
+            m_sim.setFault(slowRoute, delay(1500));
+            request = m_app.api->get(QStringLiteral("me/home"));
+            QTRY_COMPARE(m_sim.requestCount(slowRoute), 1);
+            QVERIFY(QCoro::waitFor(m_app.session->clear()));
+        }
+        std::optional<QString> expectedToken;
+        std::optional<QString> expectedEmail;
+        if (siblingSignsIn) {
+            m_sim.clearFaults();
+            const QString password = m_sim.auth().accountByEmail(kSibling)->password;
+            QCOMPARE(QCoro::waitFor(m_app.api->login(kSibling, password)), std::nullopt);
+            expectedToken = QCoro::waitFor(m_app.session->token());
+            expectedEmail = kSibling;
+        }
+        const Envelope home = QCoro::waitFor(*request);
+
+        QCOMPARE(QCoro::waitFor(m_app.session->token()), expectedToken);
+        QCOMPARE(QCoro::waitFor(m_app.session->user()).email, expectedEmail);
+        // Nor at the next start.
+        Session restarted(*m_app.preferences, *m_app.keychain);
+        QCOMPARE(QCoro::waitFor(restarted.token()), expectedToken);
+        // Nothing repeated in the sibling's name, nor the sibling sent back to the sign-in.
+        QVERIFY(!ApiClient::succeeded(home));
+        if (siblingSignsIn)
+            QVERIFY(m_redirect.notices.isEmpty());
     }
 
     void unauthorisedWithoutRetryIsDecodedLikeAnyAnswer()

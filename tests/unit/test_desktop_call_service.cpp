@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -358,6 +361,30 @@ private slots:
         QTRY_VERIFY(m_app->calls->currentRing());
         QCOMPARE(m_app->screens->openDialogs(), 1);
         QVERIFY(!m_app->sound->playing.isEmpty());
+    }
+
+    void theJourneySaysWhetherTheRingSounds_data()
+    {
+        QTest::addColumn<bool>("soundFails"); // as with no audio output
+        QTest::addColumn<QString>("line");
+        QTest::newRow("it sounds") << false << QStringLiteral("ring sound started");
+        QTest::newRow("it cannot sound") << true << QStringLiteral("ring sound failed");
+    }
+
+    void theJourneySaysWhetherTheRingSounds()
+    {
+        QFETCH(bool, soundFails);
+        QFETCH(QString, line);
+        m_app->sound->fail = soundFails;
+        m_app->signIn(kChild, m_childPassword);
+        QLoggingCategory::setFilterRules(QStringLiteral("velmora.journey.debug=true"));
+        const auto quiet = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^call polled$")));
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(line));
+        m_sim.queueCall(kChild);
+        m_app->calls->start();
+        QTRY_VERIFY(m_app->calls->currentRing());
+        QCOMPARE(m_app->sound->playing.isEmpty(), soundFails);
     }
 
     void aRingThatCannotBePresentedFreesTheSlot()

@@ -41,7 +41,8 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg,
                              QRegularExpression(QStringLiteral("keychain unavailable")));
         QVERIFY(!QCoro::waitFor(session.isLoggedIn()));
-        QCoro::waitFor(session.saveTokens(QStringLiteral("tok"), QStringLiteral("ref")));
+        QCoro::waitFor(
+            session.saveTokens(QStringLiteral("tok"), QStringLiteral("ref"), session.generation()));
         QVERIFY(QCoro::waitFor(session.isLoggedIn()));
         QCOMPARE(QCoro::waitFor(session.token()), QStringLiteral("tok"));
 

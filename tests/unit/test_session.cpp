@@ -68,8 +68,8 @@ private slots:
     void tokensLiveInTheKeychainNotInThePreferences()
     {
         Session session = newSession();
-        QCoro::waitFor(
-            session.saveTokens(QStringLiteral("access-secret"), QStringLiteral("refresh-secret")));
+        QCoro::waitFor(session.saveTokens(QStringLiteral("access-secret"),
+                                          QStringLiteral("refresh-secret"), session.generation()));
         QCoro::waitFor(session.saveUser(QStringLiteral("Ana@Velmora.test"), 42,
                                         QStringLiteral("Ana"), QStringLiteral("PATHFINDER")));
 
@@ -93,7 +93,8 @@ private slots:
     void keychainIsReadOnceThenServedFromMemory()
     {
         Session session = newSession();
-        QCoro::waitFor(session.saveTokens(QStringLiteral("a"), QStringLiteral("r")));
+        QCoro::waitFor(
+            session.saveTokens(QStringLiteral("a"), QStringLiteral("r"), session.generation()));
         Session later = newSession();
         m_log.clear();
         // Several callers at once share one read.
@@ -108,23 +109,25 @@ private slots:
 
     void emptyStoredTokenCountsAsSignedIn()
     {
-        QCoro::waitFor(newSession().saveTokens(QString(), QString()));
+        Session writer = newSession();
+        QCoro::waitFor(writer.saveTokens(QString(), QString(), writer.generation()));
         QVERIFY(QCoro::waitFor(newSession().isLoggedIn()));
     }
 
     // A sign-out while the keychain is unreachable must not let the old session back in later.
     void signOutWithoutAKeychainLeavesNoUsableToken()
     {
-        QCoro::waitFor(
-            newSession().saveTokens(QStringLiteral("old-access"), QStringLiteral("old-refresh")));
+        Session before = newSession();
+        QCoro::waitFor(before.saveTokens(QStringLiteral("old-access"),
+                                         QStringLiteral("old-refresh"), before.generation()));
 
         test::FaultySecureStore broken(*m_keychain);
         broken.failEverything();
         Session during(*m_preferences, broken);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("keychain")));
         QVERIFY(!QCoro::waitFor(during.isLoggedIn()));
-        QCoro::waitFor(
-            during.saveTokens(QStringLiteral("run-access"), QStringLiteral("run-refresh")));
+        QCoro::waitFor(during.saveTokens(QStringLiteral("run-access"),
+                                         QStringLiteral("run-refresh"), during.generation()));
         QVERIFY(QCoro::waitFor(during.isLoggedIn()));
         QVERIFY(!QCoro::waitFor(during.clear()));
 
@@ -144,8 +147,8 @@ private slots:
                  SecureStore::Status::NotFound);
 
         // A new sign-in is trusted again at the following start.
-        QCoro::waitFor(
-            later.saveTokens(QStringLiteral("new-access"), QStringLiteral("new-refresh")));
+        QCoro::waitFor(later.saveTokens(QStringLiteral("new-access"), QStringLiteral("new-refresh"),
+                                        later.generation()));
         QCOMPARE(QCoro::waitFor(newSession().token()), QStringLiteral("new-access"));
     }
 
@@ -153,7 +156,8 @@ private slots:
     {
         Session session = newSession();
         const QString device = QCoro::waitFor(session.deviceId());
-        QCoro::waitFor(session.saveTokens(QStringLiteral("a"), QStringLiteral("r")));
+        QCoro::waitFor(
+            session.saveTokens(QStringLiteral("a"), QStringLiteral("r"), session.generation()));
         QCoro::waitFor(session.saveUser(QStringLiteral("x@y.z"), 7, QStringLiteral("X"),
                                         QStringLiteral("PARENT")));
         QCoro::waitFor(session.clear());

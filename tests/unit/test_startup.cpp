@@ -79,7 +79,8 @@ private slots:
         KeychainSecureStore keychain(test::uniqueKeychainService());
         if (signedIn) {
             Session writer(preferences, keychain);
-            QCoro::waitFor(writer.saveTokens(QStringLiteral("t"), QStringLiteral("r")));
+            QCoro::waitFor(
+                writer.saveTokens(QStringLiteral("t"), QStringLiteral("r"), writer.generation()));
         }
 
         QStringList log;

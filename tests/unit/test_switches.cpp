@@ -10,9 +10,9 @@ namespace {
 const QString kCompiledHost = QStringLiteral(VELMORA_DEFAULT_PLATFORM_HOST);
 } // namespace
 
-// The switches that point the client at another server and another authority. This source is
-// built twice: against the core as configured, and with the configuration code built as a shipped
-// program has it, where those two switches are ignored with one line in the log.
+// The development switches: another server, another authority and a shorter call poll. This
+// source is built twice: against the core as configured, and with the configuration code built as
+// a shipped program has it, where those switches are ignored with one line in the log.
 class SwitchesTest : public QObject
 {
     Q_OBJECT
@@ -25,8 +25,8 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("host"); // as a development build reads it; empty: compiled-in
         QTest::addColumn<QString>("authority");
-        QTest::addColumn<int>("pollMs");
-        QTest::addColumn<bool>("developmentSwitch"); // one of the two was given
+        QTest::addColumn<int>("pollMs");             // as a development build reads it
+        QTest::addColumn<bool>("developmentSwitch"); // one of the three was given
         QTest::newRow("none") << QStringList() << QString() << QString() << 4000 << false;
         QTest::newRow("host and authority")
             << QStringList{QStringLiteral("--platform-host=localhost:8443"),
@@ -43,12 +43,11 @@ private slots:
         QTest::newRow("names without a value")
             << QStringList{QStringLiteral("--platform-host"), QStringLiteral("--dev-ca")}
             << QString() << QString() << 4000 << false;
-        // The poll is no way to another server: every build reads it.
         QTest::newRow("poll and hidden")
             << QStringList{QStringLiteral("--hidden"), QStringLiteral("--call-poll-ms=100")}
-            << QString() << QString() << 100 << false;
+            << QString() << QString() << 100 << true;
         QTest::newRow("poll too short") << QStringList{QStringLiteral("--call-poll-ms=49")}
-                                        << QString() << QString() << 4000 << false;
+                                        << QString() << QString() << 4000 << true;
     }
     void fromArguments()
     {
@@ -65,10 +64,12 @@ private slots:
         Q_UNUSED(host);
         Q_UNUSED(authority);
         if (developmentSwitch)
-            QTest::ignoreMessage(QtWarningMsg,
-                                 "--platform-host= and --dev-ca= are ignored in this build");
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                "--platform-host=, --dev-ca= and --call-poll-ms= are ignored in this build");
         const QString expectedHost = kCompiledHost;
         const QString expectedAuthority;
+        pollMs = 4000; // the product's own poll, whatever was asked
 #endif
         const AppConfig config = AppConfig::fromArguments(arguments);
         QCOMPARE(config.platformHost, expectedHost);
