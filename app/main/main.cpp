@@ -138,6 +138,15 @@ QCoro::Task<> Application::openWebPage(WebTarget target, std::optional<qint64> i
     WebModules *modules = stack ? m_web->modules() : nullptr;
     if (!modules)
         return nothingToOpen();
+    if (target == WebTarget::arenaRoom && id) {
+        // A room entered from a page is the same one room as a room that a call opens.
+        std::optional<QCoro::Task<>> page;
+        m_callScreens->openRoom(*id, [&] {
+            page.emplace(modules->openScreen(*stack, target, id, std::move(title)));
+            return true;
+        });
+        return page ? std::move(*page) : nothingToOpen();
+    }
     return modules->openScreen(*stack, target, id, std::move(title));
 }
 

@@ -45,8 +45,15 @@ bool StackCallScreens::showMessage(const QString &text, std::chrono::millisecond
 
 bool StackCallScreens::openArenaRoom(qint64 sessionId, std::function<void()> closed)
 {
+    if (!m_openRoom)
+        return false;
+    return openRoom(sessionId, [&] { return m_openRoom(sessionId, std::move(closed)); });
+}
+
+bool StackCallScreens::openRoom(qint64 sessionId, const std::function<bool()> &push)
+{
     ScreenStack *stack = m_key.stack();
-    if (!stack || !m_openRoom)
+    if (!stack)
         return false;
     // One room at a time: a room left under another keeps its camera and microphone live.
     if (m_room && stack->contains(m_room)) {
@@ -55,9 +62,8 @@ bool StackCallScreens::openArenaRoom(qint64 sessionId, std::function<void()> clo
         stack->close(m_room);
     }
     QWidget *below = stack->currentPage();
-    if (!m_openRoom(sessionId, std::move(closed)))
+    if (!push())
         return false;
-    // The opener pushes the room at once.
     QWidget *room = stack->currentPage();
     m_room = room != below ? room : nullptr;
     m_roomSession = sessionId;

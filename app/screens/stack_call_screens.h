@@ -26,6 +26,9 @@ public:
     void closeRingDialog(QObject *handle) override;
     bool showMessage(const QString &text, std::chrono::milliseconds duration) override;
     bool openArenaRoom(qint64 sessionId, std::function<void()> closed) override;
+    // Opens a room by `push` (which pushes its page at once) as the only room on the stack: a
+    // room already open for the session stays and nothing is pushed; another one is closed.
+    bool openRoom(qint64 sessionId, const std::function<bool()> &push);
 
 private:
     NavigatorKey &m_key;

@@ -285,9 +285,15 @@ private slots:
         QTest::addColumn<qint64>("second");
         QTest::addColumn<bool>("firstClosed");
         QTest::addColumn<QList<qint64>>("opened");
-        QTest::newRow("the same room") << qint64(12) << false << QList<qint64>{12};
-        QTest::newRow("another room") << qint64(13) << false << QList<qint64>{12, 13};
-        QTest::newRow("the same room, once closed") << qint64(12) << true << QList<qint64>{12, 12};
+        QTest::addColumn<bool>("enteredFromAPage");
+        QTest::newRow("the same room") << qint64(12) << false << QList<qint64>{12} << false;
+        QTest::newRow("another room") << qint64(13) << false << QList<qint64>{12, 13} << false;
+        QTest::newRow("the same room, once closed")
+            << qint64(12) << true << QList<qint64>{12, 12} << false;
+        QTest::newRow("entered from a page, then a call to another room")
+            << qint64(13) << false << QList<qint64>{12, 13} << true;
+        QTest::newRow("entered from a page, then a call to the same room")
+            << qint64(12) << false << QList<qint64>{12} << true;
     }
 
     void oneRoomAtATime()
@@ -295,7 +301,18 @@ private slots:
         QFETCH(qint64, second);
         QFETCH(bool, firstClosed);
         QFETCH(QList<qint64>, opened);
-        answer(71, 12);
+        QFETCH(bool, enteredFromAPage);
+        if (enteredFromAPage) {
+            QVERIFY(m_screens->openRoom(12, [this] {
+                m_rooms.append(12);
+                auto *room = standIn(QStringLiteral("room 12"));
+                room->setObjectName(QStringLiteral("room"));
+                m_stack->push(room);
+                return true;
+            }));
+        } else {
+            answer(71, 12);
+        }
         QTRY_COMPARE(m_rooms.size(), 1);
         const QPointer<QWidget> first = m_stack->currentPage();
         if (firstClosed)
