@@ -18,7 +18,9 @@ public:
 
     QCoro::Task<Outcome> launch(QString installer) override
     {
-        const bool opened = co_await m_desktop.open(QUrl::fromLocalFile(installer));
+        // Named, not a temporary of the awaited call, which may throw.
+        const QUrl address = QUrl::fromLocalFile(installer);
+        const bool opened = co_await m_desktop.open(address);
         co_return opened ? Outcome::handedToDesktop : Outcome::desktopHasNoHandler;
     }
 

@@ -113,7 +113,9 @@ UpdateDialog::UpdateDialog(ZelkUpdater &updater, ZelkUpdateInfo info, QWidget *p
 QCoro::Task<> UpdateDialog::show(ScreenStack &stack, ZelkUpdater &updater, ZelkUpdateInfo info)
 {
     const bool dismissible = !info.force;
-    co_await showDialog(stack, new UpdateDialog(updater, std::move(info)), dismissible);
+    // Named, not a temporary of the awaited call: a throwing await must destroy it once.
+    auto *dialog = new UpdateDialog(updater, std::move(info));
+    co_await showDialog(stack, dialog, dismissible);
 }
 
 QCoro::Task<> UpdateDialog::start()
