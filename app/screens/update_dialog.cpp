@@ -64,7 +64,7 @@ private:
 UpdateDialog::UpdateDialog(ZelkUpdater &updater, ZelkUpdateInfo info, QWidget *parent)
     : AlertDialog(UpdateOffer(info).title(), parent)
     , m_updater(updater)
-    , m_offer(std::move(info))
+    , m_offer(std::move(info), updater.replacesProgram())
 {
     setObjectName(QStringLiteral("update_dialog"));
     setContentWidth(kContentWidth);
@@ -112,9 +112,9 @@ UpdateDialog::UpdateDialog(ZelkUpdater &updater, ZelkUpdateInfo info, QWidget *p
 
 QCoro::Task<> UpdateDialog::show(ScreenStack &stack, ZelkUpdater &updater, ZelkUpdateInfo info)
 {
-    const bool dismissible = !info.force;
     // Named, not a temporary of the awaited call: a throwing await must destroy it once.
     auto *dialog = new UpdateDialog(updater, std::move(info));
+    const bool dismissible = dialog->offer().dismissible();
     co_await showDialog(stack, dialog, dismissible);
 }
 
@@ -153,6 +153,8 @@ QCoro::Task<> UpdateDialog::start()
             m_offer.handedToDesktop();
         if (self && outcome == InstallerLauncher::Outcome::desktopHasNoHandler)
             m_offer.desktopCannotOpen(QDir::toNativeSeparators(installer.path()));
+        if (self && outcome == InstallerLauncher::Outcome::notForThisSystem)
+            m_offer.notForThisSystem();
         if (self)
             render();
     } catch (const ZelkUpdater::PermanentError &error) {

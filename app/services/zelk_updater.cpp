@@ -3,6 +3,7 @@
 #include "core/private_folder.h"
 #include "platform/app_version.h"
 #include "platform/known_folders.h"
+#include "platform/system_name.h"
 #include "update_download.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -185,7 +186,7 @@ QCoro::Task<ZelkUpdateInfo> ZelkUpdater::check()
         url.setPath(kCheckPath);
         url.setQuery(QUrlQuery{{QStringLiteral("app"), QStringLiteral("velmora")},
                                {QStringLiteral("current"), QString::number(code)},
-                               {QStringLiteral("platform"), QStringLiteral("windows")}});
+                               {QStringLiteral("platform"), systemName()}});
         QNetworkReply *reply = m_network->get(QNetworkRequest(url));
         const auto finished = co_await qCoro(reply, &QNetworkReply::finished, m_checkTimeout);
         if (!finished) {

@@ -136,6 +136,12 @@ public:
     // Throws when the installer could not be started; the program keeps running then.
     QCoro::Task<InstallerLauncher::Outcome> install(VerifiedInstaller installer);
 
+    // Whether an installer replaces the program here: where it does not, nothing can be forced.
+    bool replacesProgram() const
+    {
+        return m_services.installerLauncher && m_services.installerLauncher->replacesProgram();
+    }
+
     void setCheckTimeout(std::chrono::milliseconds timeout) { m_checkTimeout = timeout; }
     void setHeadTimeout(std::chrono::milliseconds timeout) { m_headTimeout = timeout; }
     void setChunkTimeout(std::chrono::milliseconds timeout) { m_chunkTimeout = timeout; }
