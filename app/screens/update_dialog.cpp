@@ -110,6 +110,13 @@ UpdateDialog::UpdateDialog(ZelkUpdater &updater, ZelkUpdateInfo info, QWidget *p
     render();
 }
 
+UpdateDialog::~UpdateDialog()
+{
+    // A download nobody watches must not install: a forced sign-in removes the dialog.
+    if (m_downloading)
+        m_updater.cancelDownload();
+}
+
 QCoro::Task<> UpdateDialog::show(ScreenStack &stack, ZelkUpdater &updater, ZelkUpdateInfo info)
 {
     // Named, not a temporary of the awaited call: a throwing await must destroy it once.
@@ -142,12 +149,14 @@ QCoro::Task<> UpdateDialog::start()
     ZelkUpdater &updater = m_updater;
     QString failure;
     try {
-        ZelkUpdater::VerifiedInstaller installer =
+        m_downloading = true;
+        const ZelkUpdater::VerifiedInstaller installer =
             co_await updater.download(info, onProgress, onStatus);
-        if (self) {
-            m_offer.installing();
-            render();
-        }
+        if (!self)
+            co_return;
+        m_downloading = false;
+        m_offer.installing();
+        render();
         const InstallerLauncher::Outcome outcome = co_await updater.install(installer);
         if (self && outcome == InstallerLauncher::Outcome::handedToDesktop)
             m_offer.handedToDesktop();
@@ -163,6 +172,8 @@ QCoro::Task<> UpdateDialog::start()
         qWarning().noquote() << "[ZelkUpdater] actualizare eșuată:" << error.what();
         failure = UpdateOffer::kGenericFailure;
     }
+    if (self)
+        m_downloading = false;
     if (!failure.isEmpty() && self) {
         m_offer.failed(failure);
         render();

@@ -16,8 +16,10 @@
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -326,6 +328,28 @@ private slots:
         QCOMPARE(dialog->laterButton()->text(), UpdateOffer::kClose);
         QTest::mouseClick(dialog->laterButton(), Qt::LeftButton);
         QTRY_COMPARE(m_stack->depth(), 1);
+    }
+
+    // A forced sign-in removes the dialog mid-download: the download ends with it, and nothing is
+    // installed behind the login.
+    void aRemovedDialogNeverInstalls()
+    {
+        setFault(R"({"kind":"stall","bytes":100000})");
+        const ZelkUpdateInfo info = infoFor(m_sim.updates().installer());
+        UpdateDialog *dialog = open(info);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_held.waiting, 1);
+        const QPointer<UpdateDialog> removed(dialog);
+        m_stack->replaceAll(standIn(QStringLiteral("login")));
+        QTRY_VERIFY(!removed);
+        m_held.release();
+        // Time for the rest of the file and the installer's start, were the download still on.
+        QTest::qWait(1500);
+        QVERIFY(m_launcher.started.isEmpty());
+        QCOMPARE(m_ended, 0);
+        QCOMPARE(m_sim.updates().downloads().size(), 1);
+        // The bytes so far stay for the next offer to resume.
+        QCOMPARE(QFileInfo(m_updater->partialFile(info)).size(), 100000);
     }
 
     // The program keeps running with the error, and the next press starts again.
