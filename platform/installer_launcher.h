@@ -21,9 +21,14 @@ public:
         handedToDesktop,
         // The desktop has nothing to open the file with; it stays where it is.
         desktopHasNoHandler,
+        // A Windows installer, which this system cannot run; it was not handed on.
+        notForThisSystem,
     };
 
     virtual ~InstallerLauncher() = default;
+    // Whether a started installer replaces the running program; only then can an update be
+    // mandatory.
+    virtual bool replacesProgram() const = 0;
     // Completes once the installer has started; throws std::runtime_error, worded for the log,
     // when it could not be started.
     virtual QCoro::Task<Outcome> launch(QString installer) = 0;

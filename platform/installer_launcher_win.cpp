@@ -14,6 +14,8 @@ namespace {
 class SilentInstallerLauncher final : public InstallerLauncher
 {
 public:
+    bool replacesProgram() const override { return true; }
+
     QCoro::Task<Outcome> launch(QString installer) override
     {
         const QString path = QDir::toNativeSeparators(installer);

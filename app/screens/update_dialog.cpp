@@ -64,7 +64,7 @@ private:
 UpdateDialog::UpdateDialog(ZelkUpdater &updater, ZelkUpdateInfo info, QWidget *parent)
     : AlertDialog(UpdateOffer(info).title(), parent)
     , m_updater(updater)
-    , m_offer(std::move(info))
+    , m_offer(std::move(info), updater.replacesProgram())
 {
     setObjectName(QStringLiteral("update_dialog"));
     setContentWidth(kContentWidth);
@@ -110,10 +110,19 @@ UpdateDialog::UpdateDialog(ZelkUpdater &updater, ZelkUpdateInfo info, QWidget *p
     render();
 }
 
+UpdateDialog::~UpdateDialog()
+{
+    // A download nobody watches must not install: a forced sign-in removes the dialog.
+    if (m_downloading)
+        m_updater.cancelDownload();
+}
+
 QCoro::Task<> UpdateDialog::show(ScreenStack &stack, ZelkUpdater &updater, ZelkUpdateInfo info)
 {
-    const bool dismissible = !info.force;
-    co_await showDialog(stack, new UpdateDialog(updater, std::move(info)), dismissible);
+    // Named, not a temporary of the awaited call: a throwing await must destroy it once.
+    auto *dialog = new UpdateDialog(updater, std::move(info));
+    const bool dismissible = dialog->offer().dismissible();
+    co_await showDialog(stack, dialog, dismissible);
 }
 
 QCoro::Task<> UpdateDialog::start()
@@ -140,17 +149,21 @@ QCoro::Task<> UpdateDialog::start()
     ZelkUpdater &updater = m_updater;
     QString failure;
     try {
-        ZelkUpdater::VerifiedInstaller installer =
+        m_downloading = true;
+        const ZelkUpdater::VerifiedInstaller installer =
             co_await updater.download(info, onProgress, onStatus);
-        if (self) {
-            m_offer.installing();
-            render();
-        }
+        if (!self)
+            co_return;
+        m_downloading = false;
+        m_offer.installing();
+        render();
         const InstallerLauncher::Outcome outcome = co_await updater.install(installer);
         if (self && outcome == InstallerLauncher::Outcome::handedToDesktop)
             m_offer.handedToDesktop();
         if (self && outcome == InstallerLauncher::Outcome::desktopHasNoHandler)
             m_offer.desktopCannotOpen(QDir::toNativeSeparators(installer.path()));
+        if (self && outcome == InstallerLauncher::Outcome::notForThisSystem)
+            m_offer.notForThisSystem();
         if (self)
             render();
     } catch (const ZelkUpdater::PermanentError &error) {
@@ -159,6 +172,8 @@ QCoro::Task<> UpdateDialog::start()
         qWarning().noquote() << "[ZelkUpdater] actualizare eșuată:" << error.what();
         failure = UpdateOffer::kGenericFailure;
     }
+    if (self)
+        m_downloading = false;
     if (!failure.isEmpty() && self) {
         m_offer.failed(failure);
         render();

@@ -26,6 +26,7 @@ public:
 
     // `updater` outlives the dialog.
     UpdateDialog(ZelkUpdater &updater, ZelkUpdateInfo info, QWidget *parent = nullptr);
+    ~UpdateDialog() override;
 
     const UpdateOffer &offer() const { return m_offer; }
     QPushButton *mainButton() const { return m_main; }
@@ -44,6 +45,8 @@ private:
 
     ZelkUpdater &m_updater;
     UpdateOffer m_offer;
+    // The download this dialog started is under way.
+    bool m_downloading = false;
     QStackedWidget *m_status = nullptr;
     QWidget *m_busyArea = nullptr;
     LinearProgress *m_bar = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/known_folders.h"
 #include "platform/preferences.h"
 #include "platform/ring_sound.h"
+#include "platform/system_name.h"
 #include "platform/tray_service.h"
 #include "platform/window_service.h"
 
@@ -324,7 +325,7 @@ QCoro::Task<> DesktopCallService::registerDevice()
     const OrderedJson body{
         {QStringLiteral("device_id"), deviceId},
         {QStringLiteral("fcm_token"), QString()},
-        {QStringLiteral("platform"), QStringLiteral("windows")},
+        {QStringLiteral("platform"), systemName()},
         {QStringLiteral("app_version"), version},
         {QStringLiteral("capabilities"), QStringLiteral("arena_call_poll")},
     };

@@ -4,8 +4,9 @@
 
 namespace velmora {
 
-UpdateOffer::UpdateOffer(ZelkUpdateInfo info)
+UpdateOffer::UpdateOffer(ZelkUpdateInfo info, bool mayForce)
     : m_info(std::move(info))
+    , m_mayForce(mayForce)
 {}
 
 QString UpdateOffer::cleanNotes(const QString &notes)
@@ -94,6 +95,13 @@ void UpdateOffer::desktopCannotOpen(const QString &path)
     m_progress.reset();
     m_status.reset();
     m_notice = kNoHandler + path;
+}
+
+void UpdateOffer::notForThisSystem()
+{
+    m_progress.reset();
+    m_status.reset();
+    m_notice = kNotForThisSystem;
 }
 
 } // namespace velmora

@@ -29,8 +29,12 @@ public:
     static inline const QString kNoHandler = QStringLiteral(
         "Actualizarea e descărcată, dar sistemul nu are o aplicație care s-o deschidă. O găsești "
         "aici: ");
+    static inline const QString kNotForThisSystem =
+        QStringLiteral("Actualizarea descărcată e pentru Windows și nu se poate instala aici.");
 
-    explicit UpdateOffer(ZelkUpdateInfo info);
+    // `mayForce`: an installer replaces the program here, so a mandatory update can hold the
+    // user; elsewhere every offer can be closed.
+    explicit UpdateOffer(ZelkUpdateInfo info, bool mayForce = true);
 
     // The notes without their "**" marks, trimmed.
     static QString cleanNotes(const QString &notes);
@@ -52,7 +56,7 @@ public:
     QString mainLabel() const { return m_error ? kTryAgain : kUpdateNow; }
     // Gone once the desktop has the installer: a new download would delete the file it opens.
     bool offersMain() const { return !m_notice; }
-    bool offersLater() const { return !forced() && !busy(); }
+    bool offersLater() const { return (!forced() || !m_mayForce) && !busy(); }
     QString laterLabel() const { return m_notice ? kClose : kLater; }
     // A click outside or a back request closes the dialog.
     bool dismissible() const { return offersLater(); }
@@ -65,9 +69,11 @@ public:
     void handedToDesktop();
     // The verified installer at `path` waits for the user to open it.
     void desktopCannotOpen(const QString &path);
+    void notForThisSystem();
 
 private:
     ZelkUpdateInfo m_info;
+    bool m_mayForce;
     std::optional<double> m_progress;
     std::optional<QString> m_status;
     std::optional<QString> m_error;

@@ -3,6 +3,7 @@
 #include "core/private_folder.h"
 #include "platform/app_version.h"
 #include "platform/known_folders.h"
+#include "platform/system_name.h"
 #include "update_download.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -24,6 +25,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#ifdef Q_OS_UNIX
+#include <sys/file.h>
+#endif
+
 namespace velmora {
 
 // One download, shared by its attempts.
@@ -35,6 +40,12 @@ struct DownloadRun
     std::chrono::milliseconds headTimeout{};
     std::chrono::milliseconds chunkTimeout{};
     ZelkUpdater::Progress onProgress;
+    // The partial file, open and locked from the first attempt to the verdict, so that no other
+    // download writes into the bytes the digest stands for.
+    QFile file;
+    bool cancelled = false;
+    // Of the attempt under way: aborting it wakes the attempt at once.
+    QPointer<QNetworkReply> reply;
     // Of the partial file's first `digest.size()` bytes.
     StreamingSha256 digest;
     // Sent as If-Range when resuming, so that a file changed on the server restarts from byte 0.
@@ -59,6 +70,66 @@ class RetryNow : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The download was cancelled: nothing may touch the partial file any more.
+class Cancelled : public std::runtime_error
+{
+public:
+    Cancelled()
+        : std::runtime_error("the download was cancelled")
+    {}
+};
+
+void throwIfCancelled(const DownloadRun &run)
+{
+    if (run.cancelled)
+        throw Cancelled();
+}
+
+// A file error is no network break: retrying cannot help, and on a full disk the partial file
+// only takes the room the user has to make.
+[[noreturn]] void throwFileError(DownloadRun &run)
+{
+    qDebug().noquote() << "[ZelkUpdater] eroare de fișier:" << run.file.errorString();
+    if (run.file.error() == QFileDevice::ResourceError) {
+        run.file.close();
+        QFile::remove(run.partial);
+        throw ZelkUpdater::PermanentError(ZelkUpdater::kDiskFull);
+    }
+    throw ZelkUpdater::PermanentError(ZelkUpdater::kFileError);
+}
+
+// A short write is retried, so that a write that cannot go on says why.
+void writeAll(DownloadRun &run, const QByteArray &bytes)
+{
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 count = run.file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0)
+            throwFileError(run);
+        written += count;
+    }
+}
+
+bool lockExclusively(QFile &file)
+{
+#ifdef Q_OS_UNIX
+    return ::flock(file.handle(), LOCK_EX | LOCK_NB) == 0;
+#else
+    // Elsewhere one download per updater is the only guard.
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
+void cancel(DownloadRun &run)
+{
+    run.cancelled = true;
+    // Lets go of the partial file now, for the download that replaces this one.
+    run.file.close();
+    if (run.reply)
+        run.reply->abort();
+}
 
 // Aborts and deletes the attempt's reply when the attempt ends, however it ends.
 struct OwnedReply
@@ -185,7 +256,7 @@ QCoro::Task<ZelkUpdateInfo> ZelkUpdater::check()
         url.setPath(kCheckPath);
         url.setQuery(QUrlQuery{{QStringLiteral("app"), QStringLiteral("velmora")},
                                {QStringLiteral("current"), QString::number(code)},
-                               {QStringLiteral("platform"), QStringLiteral("windows")}});
+                               {QStringLiteral("platform"), systemName()}});
         QNetworkReply *reply = m_network->get(QNetworkRequest(url));
         const auto finished = co_await qCoro(reply, &QNetworkReply::finished, m_checkTimeout);
         if (!finished) {
@@ -254,6 +325,8 @@ ZelkUpdater::download(ZelkUpdateInfo info, Progress onProgress, Status onStatus)
 {
     if (!info.downloadUrl)
         throw std::invalid_argument("an update without a download address");
+    // One download per updater: the newer one wins, before it touches the folder.
+    cancelDownload();
     const QString folder = dir();
     const QString installer = installerFile(info);
     auto run = std::make_shared<DownloadRun>();
@@ -267,24 +340,35 @@ ZelkUpdater::download(ZelkUpdateInfo info, Progress onProgress, Status onStatus)
     const Wait wait =
         m_wait ? m_wait
                : Wait([](std::chrono::milliseconds pause) { return QCoro::sleepFor(pause); });
+    m_download = run;
     // Nothing of `this` is touched from here on: the updater may go while the download runs.
 
     // Installers and partial files of other versions go; this one's partial file is resumed.
     const QString partialName = QFileInfo(run->partial).fileName();
     removeFilesExcept(folder, [&partialName](const QString &name) { return name == partialName; });
+    run->file.setFileName(run->partial);
+    // Unbuffered, so that a write that fails says so at once and with its own cause.
+    if (!run->file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        throwFileError(*run);
+    if (!lockExclusively(run->file))
+        throw PermanentError(kAlreadyDownloading);
 
     int attempts = 0;
     for (;;) {
+        throwIfCancelled(*run);
         QString interruption;
         try {
             co_await attempt(run);
         } catch (const PermanentError &) {
+            throw;
+        } catch (const Cancelled &) {
             throw;
         } catch (const std::exception &error) {
             interruption = QString::fromUtf8(error.what());
         } catch (...) {
             interruption = QStringLiteral("unknown error");
         }
+        throwIfCancelled(*run);
         if (interruption.isNull())
             break;
         if (run->got > run->furthest) {
@@ -305,33 +389,38 @@ ZelkUpdater::download(ZelkUpdateInfo info, Progress onProgress, Status onStatus)
         co_await wait(backOff);
     }
 
+    // Only an installer whose digest is the check's is ever handed on. The file is still locked:
+    // the digest is of the bytes on disk.
+    const QString expected = info.sha256.value_or(QString());
+    bool matches = false;
+    if (isSha256Text(expected)) {
+        bool whole = run->digest.size() == run->file.size();
+        if (!whole) {
+            // A partial file from before, or one that lost bytes on the way to the disk.
+            run->digest.reset();
+            whole = run->file.seek(0) && run->digest.addFile(run->file, run->file.size());
+        }
+        matches = whole && run->digest.hex() == expected.toLower();
+    }
+    run->file.close();
+    if (!matches) {
+        QFile::remove(run->partial);
+        throw PermanentError(kDigestMismatch);
+    }
     if (QFile::exists(installer) && !QFile::remove(installer))
         throw std::runtime_error("cannot remove the earlier installer");
     if (!QFile::rename(run->partial, installer))
         throw std::runtime_error("cannot move the download to its name");
-
-    // Only an installer whose digest is the check's is ever handed on.
-    const QString expected = info.sha256.value_or(QString());
-    bool matches = false;
-    if (isSha256Text(expected)) {
-        QFile file(installer);
-        if (file.open(QIODevice::ReadOnly)) {
-            bool whole = run->digest.size() == file.size();
-            if (!whole) {
-                // A partial file from before, or one that lost bytes on the way to the disk.
-                run->digest.reset();
-                whole = run->digest.addFile(file, file.size());
-            }
-            matches = whole && run->digest.hex() == expected.toLower();
-        }
-    }
-    if (!matches) {
-        QFile::remove(installer);
-        throw PermanentError(kDigestMismatch);
-    }
     if (run->onProgress)
         run->onProgress(1.0);
     co_return VerifiedInstaller(installer);
+}
+
+void ZelkUpdater::cancelDownload()
+{
+    if (const std::shared_ptr<DownloadRun> run = m_download.lock())
+        cancel(*run);
+    m_download.reset();
 }
 
 QCoro::Task<InstallerLauncher::Outcome> ZelkUpdater::install(VerifiedInstaller installer)
@@ -353,12 +442,12 @@ QCoro::Task<InstallerLauncher::Outcome> ZelkUpdater::install(VerifiedInstaller i
 
 QCoro::Task<> ZelkUpdater::attempt(std::shared_ptr<DownloadRun> run)
 {
-    const QFileInfo existing(run->partial);
-    run->have = existing.exists() ? existing.size() : 0;
+    run->have = run->file.size();
     run->got = run->have;
     if (run->expected && run->have > *run->expected) {
-        if (!QFile::remove(run->partial))
-            throw std::runtime_error("cannot remove an oversized partial download");
+        if (!run->file.resize(0))
+            throwFileError(*run);
+        run->digest.reset();
         run->have = 0;
         run->got = 0;
     }
@@ -379,6 +468,7 @@ QCoro::Task<> ZelkUpdater::attempt(std::shared_ptr<DownloadRun> run)
     QNetworkAccessManager network;
     const OwnedReply owned{network.get(request)};
     QNetworkReply *reply = owned.reply;
+    run->reply = reply;
     reply->setReadBufferSize(kReadBufferSize);
     TransferWatch watch(reply);
 
@@ -392,6 +482,7 @@ QCoro::Task<> ZelkUpdater::attempt(std::shared_ptr<DownloadRun> run)
         const std::chrono::milliseconds left(std::max<qint64>(headDeadline.remainingTime(), 0));
         watch.arm(left);
         co_await qCoro(&watch, &TransferWatch::woke);
+        throwIfCancelled(*run);
         if (watch.timedOut())
             throw std::runtime_error("no answer within the time limit");
     }
@@ -400,7 +491,8 @@ QCoro::Task<> ZelkUpdater::attempt(std::shared_ptr<DownloadRun> run)
     if (status == 0)
         throw std::runtime_error(reply->errorString().toStdString());
     if (status == 416) {
-        QFile::remove(run->partial);
+        if (!run->file.resize(0))
+            throwFileError(*run);
         run->digest.reset();
         run->validator.clear();
         throw RetryNow("the server cannot continue the partial file");
@@ -422,19 +514,19 @@ QCoro::Task<> ZelkUpdater::attempt(std::shared_ptr<DownloadRun> run)
     else
         whole = length.value_or(run->expected.value_or(0));
 
-    QFile file(run->partial);
+    QFile &file = run->file;
     if (append && run->digest.size() != run->have) {
-        QFile earlier(run->partial);
         run->digest.reset();
-        if (!earlier.open(QIODevice::ReadOnly) || !run->digest.addFile(earlier, run->have))
-            throw std::runtime_error("cannot read the partial download");
+        if (!file.seek(0) || !run->digest.addFile(file, run->have))
+            throwFileError(*run);
     }
-    if (!append)
+    if (!append) {
         run->digest.reset();
-    const QIODevice::OpenMode mode =
-        append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
-    if (!file.open(mode))
-        throw std::runtime_error(file.errorString().toStdString());
+        if (!file.resize(0))
+            throwFileError(*run);
+    }
+    if (!file.seek(append ? run->have : 0))
+        throwFileError(*run);
     run->got = append ? run->have : 0;
     reportProgress(*run, whole);
 
@@ -443,8 +535,7 @@ QCoro::Task<> ZelkUpdater::attempt(std::shared_ptr<DownloadRun> run)
             const QByteArray chunk = reply->read(kChunkSize);
             if (chunk.isEmpty())
                 break;
-            if (file.write(chunk) != chunk.size())
-                throw std::runtime_error(file.errorString().toStdString());
+            writeAll(*run, chunk);
             run->digest.add(chunk.constData(), chunk.size());
             run->got += chunk.size();
             reportProgress(*run, whole);
@@ -453,12 +544,12 @@ QCoro::Task<> ZelkUpdater::attempt(std::shared_ptr<DownloadRun> run)
             break;
         watch.arm(run->chunkTimeout);
         co_await qCoro(&watch, &TransferWatch::woke);
+        throwIfCancelled(*run);
         if (watch.timedOut())
             throw std::runtime_error("no data within the time limit");
     }
     if (!file.flush())
-        throw std::runtime_error(file.errorString().toStdString());
-    file.close();
+        throwFileError(*run);
     if (reply->error() != QNetworkReply::NoError)
         throw std::runtime_error(reply->errorString().toStdString());
     if (run->expected && run->got < *run->expected)

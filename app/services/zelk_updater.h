@@ -105,6 +105,13 @@ public:
                        "„Încearcă din nou” — descărcarea continuă de unde a rămas.");
     static inline const QString kDigestMismatch =
         QStringLiteral("Fișierul descărcat nu corespunde (amprentă diferită). Încearcă din nou.");
+    static inline const QString kDiskFull =
+        QStringLiteral("Nu mai e loc pe disc pentru actualizare. Fă loc și apasă „Încearcă din "
+                       "nou” — descărcarea începe de la capăt.");
+    static inline const QString kFileError =
+        QStringLiteral("Actualizarea nu a putut fi scrisă pe disc. Încearcă din nou.");
+    static inline const QString kAlreadyDownloading =
+        QStringLiteral("Actualizarea se descarcă deja. Încearcă din nou peste câteva minute.");
 
     explicit ZelkUpdater(Services services, QObject *parent = nullptr);
     ~ZelkUpdater() override;
@@ -128,13 +135,23 @@ public:
     // Downloads the installer of `info`, resuming its partial file, and gives it once its digest
     // matches the check's. `onProgress` gets the received share, below 1 until the file
     // is verified and then 1; `onStatus` the text to show while a failed attempt is retried.
-    // Fails with `PermanentError` (shown as it is) or another exception (a generic text).
+    // Fails with `PermanentError` (shown as it is) or another exception (a generic text). A new
+    // download cancels the one under way.
     QCoro::Task<VerifiedInstaller> download(ZelkUpdateInfo info, Progress onProgress,
                                             Status onStatus);
+    // Ends the download under way at its next step, without touching its file again; it then
+    // fails with an ordinary exception. The partial file stays for the next download.
+    void cancelDownload();
     // Starts the installer. Where it replaces the program, the program ends a moment after the
     // start and this never completes; elsewhere it completes once the desktop has the file.
     // Throws when the installer could not be started; the program keeps running then.
     QCoro::Task<InstallerLauncher::Outcome> install(VerifiedInstaller installer);
+
+    // Whether an installer replaces the program here: where it does not, nothing can be forced.
+    bool replacesProgram() const
+    {
+        return m_services.installerLauncher && m_services.installerLauncher->replacesProgram();
+    }
 
     void setCheckTimeout(std::chrono::milliseconds timeout) { m_checkTimeout = timeout; }
     void setHeadTimeout(std::chrono::milliseconds timeout) { m_headTimeout = timeout; }
@@ -151,6 +168,7 @@ private:
     std::chrono::milliseconds m_headTimeout = kHeadTimeout;
     std::chrono::milliseconds m_chunkTimeout = kChunkTimeout;
     Wait m_wait;
+    std::weak_ptr<DownloadRun> m_download;
 };
 
 } // namespace velmora

@@ -634,7 +634,7 @@ void SignedInJourneyTest::aNewerVersionIsOfferedAfterTheStart()
     const QJsonObject check = checks.first().toObject();
     QCOMPARE(check.value(u"app").toString(), QStringLiteral("velmora"));
     QCOMPARE(check.value(u"current").toString(), QStringLiteral("20008"));
-    QCOMPARE(check.value(u"platform").toString(), QStringLiteral("windows"));
+    QCOMPARE(check.value(u"platform").toString(), QStringLiteral("linux"));
 }
 
 void SignedInJourneyTest::startClient(const QStringList &extraArguments)

@@ -18,8 +18,10 @@
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,9 +36,12 @@ class RecordingLauncher final : public InstallerLauncher
 {
 public:
     Outcome outcome = Outcome::programMustEnd;
-    bool fails = false; // as an installer that cannot be started
+    bool replaces = true; // as on Windows
+    bool fails = false;   // as an installer that cannot be started
     QStringList started;
     QByteArray content; // of the last file started, read at its start
+
+    bool replacesProgram() const override { return replaces; }
 
     QCoro::Task<Outcome> launch(QString installer) override
     {
@@ -279,33 +284,74 @@ private slots:
         QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("linear_progress"))->isVisible());
     }
 
+    // Where the installer does not replace the program, even a mandatory offer can be closed
+    // once the desktop has the file, or could not be given it.
     void theDesktopGetsTheInstaller_data()
     {
-        QTest::addColumn<bool>("opened");
-        QTest::newRow("opened") << true;
-        QTest::newRow("nothing to open it with") << false;
+        QTest::addColumn<InstallerLauncher::Outcome>("outcome");
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<QString>("notice"); // "path": the file's path follows
+        using Outcome = InstallerLauncher::Outcome;
+        QTest::newRow("opened") << Outcome::handedToDesktop << false
+                                << UpdateOffer::kHandedToDesktop;
+        QTest::newRow("nothing to open it with")
+            << Outcome::desktopHasNoHandler << false << UpdateOffer::kNoHandler + "path";
+        QTest::newRow("forced, opened")
+            << Outcome::handedToDesktop << true << UpdateOffer::kHandedToDesktop;
+        QTest::newRow("forced, a Windows installer")
+            << Outcome::notForThisSystem << true
+            << "Actualizarea descărcată e pentru Windows și nu se poate instala aici.";
     }
 
     void theDesktopGetsTheInstaller()
     {
-        QFETCH(bool, opened);
-        m_launcher.outcome = opened ? InstallerLauncher::Outcome::handedToDesktop
-                                    : InstallerLauncher::Outcome::desktopHasNoHandler;
-        UpdateDialog *dialog = open(infoFor(m_sim.updates().installer()));
+        QFETCH(InstallerLauncher::Outcome, outcome);
+        QFETCH(bool, forced);
+        QFETCH(QString, notice);
+        m_launcher.outcome = outcome;
+        m_launcher.replaces = false;
+        ZelkUpdateInfo info = infoFor(m_sim.updates().installer());
+        info.force = forced;
+        UpdateDialog *dialog = open(info);
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
         QTRY_VERIFY(!dialog->offer().busy());
         // Where the verified file waits, when the user has to open it.
-        const QString notice = opened ? UpdateOffer::kHandedToDesktop
-                                      : UpdateOffer::kNoHandler +
-                                            QDir::toNativeSeparators(m_launcher.started.value(0));
+        if (notice.endsWith(QLatin1String("path")))
+            notice.replace(notice.size() - 4, 4,
+                           QDir::toNativeSeparators(m_launcher.started.value(0)));
         QCOMPARE(text(dialog, "update_notice"), notice);
+        saveShot(QStringLiteral("update-desktop-%1.png")
+                     .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
         QVERIFY(text(dialog, "update_error").isEmpty());
         QCOMPARE(m_launcher.started.size(), 1);
         QCOMPARE(m_ended, 0);
         QVERIFY(!dialog->mainButton()->isVisible());
+        QVERIFY(dialog->laterButton()->isVisible());
         QCOMPARE(dialog->laterButton()->text(), UpdateOffer::kClose);
         QTest::mouseClick(dialog->laterButton(), Qt::LeftButton);
         QTRY_COMPARE(m_stack->depth(), 1);
+    }
+
+    // A forced sign-in removes the dialog mid-download: the download ends with it, and nothing is
+    // installed behind the login.
+    void aRemovedDialogNeverInstalls()
+    {
+        setFault(R"({"kind":"stall","bytes":100000})");
+        const ZelkUpdateInfo info = infoFor(m_sim.updates().installer());
+        UpdateDialog *dialog = open(info);
+        QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_held.waiting, 1);
+        const QPointer<UpdateDialog> removed(dialog);
+        m_stack->replaceAll(standIn(QStringLiteral("login")));
+        QTRY_VERIFY(!removed);
+        m_held.release();
+        // Time for the rest of the file and the installer's start, were the download still on.
+        QTest::qWait(1500);
+        QVERIFY(m_launcher.started.isEmpty());
+        QCOMPARE(m_ended, 0);
+        QCOMPARE(m_sim.updates().downloads().size(), 1);
+        // The bytes so far stay for the next offer to resume.
+        QCOMPARE(QFileInfo(m_updater->partialFile(info)).size(), 100000);
     }
 
     // The program keeps running with the error, and the next press starts again.
@@ -382,29 +428,43 @@ private slots:
     void closing_data()
     {
         QTest::addColumn<bool>("forced");
+        QTest::addColumn<bool>("replaces"); // the installer replaces the program (Windows)
         QTest::addColumn<QString>("state"); // idle, busy, failed
         QTest::addColumn<QString>("how");   // back, outside, later
         QTest::addColumn<bool>("closes");
         for (const char *how : {"back", "outside"}) {
             const QString name = QLatin1String(how);
-            QTest::newRow(qPrintable("optional idle, " + name)) << false << "idle" << name << true;
-            QTest::newRow(qPrintable("optional busy, " + name)) << false << "busy" << name << false;
+            QTest::newRow(qPrintable("optional idle, " + name))
+                << false << true << "idle" << name << true;
+            QTest::newRow(qPrintable("optional busy, " + name))
+                << false << true << "busy" << name << false;
             QTest::newRow(qPrintable("optional failed, " + name))
-                << false << "failed" << name << true;
-            QTest::newRow(qPrintable("forced idle, " + name)) << true << "idle" << name << false;
+                << false << true << "failed" << name << true;
+            QTest::newRow(qPrintable("forced idle, " + name))
+                << true << true << "idle" << name << false;
             QTest::newRow(qPrintable("forced failed, " + name))
-                << true << "failed" << name << false;
+                << true << true << "failed" << name << false;
+            QTest::newRow(qPrintable("forced busy on Linux, " + name))
+                << true << false << "busy" << name << false;
         }
-        QTest::newRow("optional idle, later") << false << "idle"
+        QTest::newRow("optional idle, later") << false << true << "idle"
                                               << "later" << true;
+        QTest::newRow("forced idle on Linux, later") << true << false << "idle"
+                                                     << "later" << true;
+        QTest::newRow("forced failed on Linux, later") << true << false << "failed"
+                                                       << "later" << true;
+        QTest::newRow("forced idle on Linux, outside") << true << false << "idle"
+                                                       << "outside" << true;
     }
 
     void closing()
     {
         QFETCH(bool, forced);
+        QFETCH(bool, replaces);
         QFETCH(QString, state);
         QFETCH(QString, how);
         QFETCH(bool, closes);
+        m_launcher.replaces = replaces;
         ZelkUpdateInfo info = infoFor(m_sim.updates().installer());
         info.force = forced;
         if (state == QLatin1String("failed"))
@@ -422,7 +482,8 @@ private slots:
         }
         if (state == QLatin1String("idle"))
             QVERIFY(!dialog->offer().busy());
-        QCOMPARE(dialog->laterButton()->isVisible(), !forced && state != QLatin1String("busy"));
+        QCOMPARE(dialog->laterButton()->isVisible(),
+                 (!forced || !replaces) && state != QLatin1String("busy"));
         if (how == QLatin1String("back"))
             QTest::keyClick(dialog, Qt::Key_Escape);
         else if (how == QLatin1String("outside"))

@@ -76,7 +76,7 @@ private slots:
         const QString deviceId = QCoro::waitFor(m_app->client.session->deviceId());
         QCOMPARE(m_sim.calls().registrations().first().raw,
                  QByteArray("{\"device_id\":\"") + deviceId.toUtf8() +
-                     "\",\"fcm_token\":\"\",\"platform\":\"windows\",\"app_version\":\"\","
+                     "\",\"fcm_token\":\"\",\"platform\":\"linux\",\"app_version\":\"\","
                      "\"capabilities\":\"arena_call_poll\"}");
         QVERIFY(m_app->calls->polling());
 

@@ -12,9 +12,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace velmora;
@@ -358,6 +363,100 @@ private slots:
         QCOMPARE(m_waits.size(), ZelkUpdater::kMaxRetries);
         for (const double share : std::as_const(m_progress))
             QVERIFY(share < 1);
+    }
+
+    // One download per updater: a second one of the same update ends the first, which then
+    // never writes, retries or renames again.
+    void aSecondDownloadEndsTheFirst()
+    {
+        m_updater->setChunkTimeout(1s);
+        const sim::Installer installer = m_sim.updates().installer();
+        const ZelkUpdateInfo info = infoFor(installer);
+        setFault(R"({"kind":"stall","bytes":100000})");
+        Outcome first;
+        bool firstEnded = false;
+        auto watchFirst = [&]() -> QCoro::Task<> {
+            first = co_await run(info);
+            firstEnded = true;
+        };
+        watchFirst();
+        QTRY_COMPARE(QFileInfo(m_updater->partialFile(info)).size(), 100000);
+
+        const Outcome second = download(info);
+        QVERIFY2(second.error.isEmpty(), qPrintable(second.error));
+        QCOMPARE(readFile(second.file), installer.content);
+        QTRY_VERIFY(firstEnded);
+        QVERIFY(first.file.isEmpty());
+        QVERIFY(!first.error.isEmpty());
+        // Long enough for the first one's chunk limit and back-off, were it still running.
+        QTest::qWait(1500);
+        QCOMPARE(m_sim.updates().downloads().size(), 2);
+        QCOMPARE(readFile(second.file), installer.content);
+        QCOMPARE(QDir(m_updater->dir()).entryList(QDir::Files),
+                 QStringList{installer.options.name});
+    }
+
+    // The partial file is locked while a download writes it: another download (another
+    // instance's) leaves it alone.
+    void aPartialFileInUseIsLeftAlone()
+    {
+        const ZelkUpdateInfo info = infoFor(m_sim.updates().installer());
+        writeFile(m_updater->partialFile(info), "theirs");
+        QFile theirs(m_updater->partialFile(info));
+        QVERIFY(theirs.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(theirs.handle(), LOCK_EX | LOCK_NB), 0);
+        const Outcome outcome = download(info);
+        QCOMPARE(outcome.error, ZelkUpdater::kAlreadyDownloading);
+        QVERIFY(m_sim.updates().downloads().isEmpty());
+        QCOMPARE(readFile(m_updater->partialFile(info)), QByteArray("theirs"));
+    }
+
+    // A file that cannot be written is no network break: no retry, and its own text. A full
+    // disk also gets its room back.
+    void fileErrors_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("partialKept");
+        QTest::newRow("file too large") << "size limit" << ZelkUpdater::kFileError << true;
+        QTest::newRow("disk full") << "full disk" << ZelkUpdater::kDiskFull << false;
+    }
+
+    void fileErrors()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, error);
+        QFETCH(bool, partialKept);
+        constexpr rlim_t kLimit = 100000;
+        struct rlimit before = {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto restoreLimit = qScopeGuard([&before] { ::setrlimit(RLIMIT_FSIZE, &before); });
+        const QString mountPoint = m_data->filePath(QStringLiteral("small"));
+        const auto unmount = qScopeGuard(
+            [&mountPoint] { ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
+        if (cause == QLatin1String("size limit")) {
+            // Past the limit a write fails with EFBIG instead of ending the process.
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = before;
+            limit.rlim_cur = kLimit;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        } else {
+            QVERIFY(QDir().mkpath(mountPoint));
+            if (::mount("velmora-test", QFile::encodeName(mountPoint).constData(), "tmpfs", 0,
+                        "size=64k") != 0)
+                QSKIP("no small file system can be mounted here (needs root)");
+            m_folders.folder = mountPoint;
+        }
+        const sim::Installer installer = m_sim.updates().installer();
+        const ZelkUpdateInfo info = infoFor(installer);
+        const Outcome outcome = download(info);
+        QCOMPARE(outcome.error, error);
+        QVERIFY(m_waits.isEmpty());
+        QCOMPARE(m_sim.updates().downloads().size(), 1);
+        const QFileInfo partial(m_updater->partialFile(info));
+        QCOMPARE(partial.exists(), partialKept);
+        if (partialKept)
+            QCOMPARE(readFile(partial.filePath()), installer.content.left(qsizetype(kLimit)));
     }
 
     // Start-up cleaning removes finished installers and keeps partial downloads.

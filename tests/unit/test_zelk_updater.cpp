@@ -90,7 +90,7 @@ private slots:
         const sim::CheckRequest asked = m_sim.updates().checks().constFirst();
         QCOMPARE(asked.app, "velmora");
         QCOMPARE(asked.current, "20008");
-        QCOMPARE(asked.platform, "windows");
+        QCOMPARE(asked.platform, "linux");
     }
 
     void theFieldsOfAnUpdate_data()
