@@ -167,7 +167,8 @@ private slots:
             << "Actualizează acum";
         QTest::newRow("installing")
             << none << none << fifty << QList<Step>{Step::start, Step::progress, Step::install}
-            << 0.5 << "Versiunea  e disponibilă" << none << UpdateOffer::kInstalling
+            << 0.5 << "Versiunea  e disponibilă" << none
+            << "Se instalează. Aplicația se va redeschide singură."
             << "Actualizează acum";
         QTest::newRow("failed") << none << none << fifty
                                 << QList<Step>{Step::start, Step::progress, Step::fail} << 0.5
@@ -293,15 +294,18 @@ private slots:
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
         QTRY_VERIFY(!dialog->offer().busy());
         // Where the verified file waits, when the user has to open it.
-        const QString notice = opened ? UpdateOffer::kHandedToDesktop
-                                      : UpdateOffer::kNoHandler +
-                                            QDir::toNativeSeparators(m_launcher.started.value(0));
+        const QString notice =
+            opened ? QStringLiteral("Am deschis fișierul de instalare cu aplicația sistemului. "
+                                    "Velmora rămâne deschisă; pornește-o din nou după instalare.")
+                   : QStringLiteral("Actualizarea e descărcată, dar sistemul nu are o aplicație "
+                                    "care s-o deschidă. O găsești aici: ") +
+                         QDir::toNativeSeparators(m_launcher.started.value(0));
         QCOMPARE(text(dialog, "update_notice"), notice);
         QVERIFY(text(dialog, "update_error").isEmpty());
         QCOMPARE(m_launcher.started.size(), 1);
         QCOMPARE(m_ended, 0);
         QVERIFY(!dialog->mainButton()->isVisible());
-        QCOMPARE(dialog->laterButton()->text(), UpdateOffer::kClose);
+        QCOMPARE(dialog->laterButton()->text(), QStringLiteral("Închide"));
         QTest::mouseClick(dialog->laterButton(), Qt::LeftButton);
         QTRY_COMPARE(m_stack->depth(), 1);
     }
@@ -312,7 +316,9 @@ private slots:
         m_launcher.fails = true;
         UpdateDialog *dialog = open(infoFor(m_sim.updates().installer()));
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
-        QTRY_COMPARE(text(dialog, "update_error"), UpdateOffer::kGenericFailure);
+        QTRY_COMPARE(text(dialog, "update_error"),
+                     QStringLiteral("Actualizarea nu a reușit. Verifică internetul și încearcă din "
+                                    "nou."));
         QCOMPARE(m_ended, 0);
         QCOMPARE(dialog->mainButton()->text(), UpdateOffer::kTryAgain);
         m_launcher.fails = false;

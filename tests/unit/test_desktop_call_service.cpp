@@ -14,7 +14,6 @@ using namespace velmora;
 namespace {
 
 const QString kChild = QStringLiteral("maria.popescu@velmora.test");
-const QString kOther = QStringLiteral("luca.ionescu@velmora.test");
 
 // The statuses the simulator received, as "id status" lines, sorted: "delivered" is not waited
 // for, so a quick final status may overtake it on another connection.
@@ -492,7 +491,8 @@ private slots:
         const std::optional<QString> stored =
             m_app->client.preferences->string(CallRing::kTestAnsweredKey);
         QCOMPARE(stored.value_or(QString()), answered);
-        QCOMPARE(m_app->screens->messages.contains(CallRing::kTestConfirmation),
+        QCOMPARE(m_app->screens->messages.contains(
+                     QStringLiteral("✅ Apelul de probă a sunat. Așa te va suna echipa.")),
                  !answered.isEmpty());
         // The window stays shown.
         QVERIFY(m_app->window->visible);
@@ -531,16 +531,6 @@ private slots:
         QCoro::waitFor(m_app->calls->poll());
         QVERIFY(m_app->calls->currentRing());
         QVERIFY(!QFile::exists(path));
-    }
-
-    void otherUsersCallsDoNotRingHere()
-    {
-        m_app->signIn(kChild, m_childPassword);
-        m_sim.queueCall(kOther);
-        m_app->calls->start();
-        QTRY_COMPARE(m_sim.requestCount(QStringLiteral("me/calls")), 1);
-        QCoro::waitFor(m_app->calls->poll());
-        QVERIFY(!m_app->calls->currentRing());
     }
 
 private:

@@ -49,7 +49,10 @@ private slots:
 
         QCoro::waitFor(m_app->calls->showWindow());
         QVERIFY(m_app->window->visible);
-        QCOMPARE(m_app->screens->messages, QStringList{DesktopCallService::kHideHint});
+        QCOMPARE(m_app->screens->messages,
+                 QStringList{QStringLiteral("Velmora rămâne lângă ceas când închizi fereastra, ca "
+                                            "să te poată suna echipa. Ieșirea de tot: click "
+                                            "dreapta pe iconiță → Ieșire.")});
         emit m_app->window->closeRequested();
         QCoro::waitFor(m_app->calls->showWindow());
         QCOMPARE(m_app->screens->messages.size(), 1);
@@ -84,7 +87,10 @@ private slots:
         QVERIFY(m_app->window->visible);
         emit m_app->window->closeRequested();
         QTRY_VERIFY(m_app->log.count(QStringLiteral("window.minimize")) == 2);
-        QCOMPARE(m_app->screens->messages, QStringList{DesktopCallService::kNoTrayNotice});
+        QCOMPARE(m_app->screens->messages,
+                 QStringList{QStringLiteral("Nu există zonă lângă ceas pentru iconița Velmora: "
+                                            "fereastra s-a minimizat, ca să te poată suna echipa "
+                                            "în continuare.")});
         QVERIFY(!m_app->calls->hintPending());
 
         // A tray host that comes back is used again at the next close.
