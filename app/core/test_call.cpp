@@ -8,7 +8,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace velmora {
 
@@ -17,7 +19,6 @@ namespace {
 constexpr double kGoodLag = 6;
 constexpr double kUnseenAge = 45;
 constexpr qint64 kGiveUpSeconds = 90;
-constexpr int kDefaultDelay = 10;
 
 QString wayOf(const QString &via)
 {
@@ -29,6 +30,17 @@ QString wayOf(const QString &via)
 }
 
 } // namespace
+
+TestCallStart TestCallStart::fromJson(const QJsonObject &data)
+{
+    TestCallStart start;
+    start.callId = json::wholeNumber(data.value(QLatin1String("call_id")));
+    // Beyond an int's range the countdown would wrap into a short or negative one.
+    start.delay =
+        int(std::clamp<qint64>(json::integer(data, QLatin1String("delay"), start.delay),
+                               std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return start;
+}
 
 TestCallReport TestCallReport::fromJson(const QJsonObject &data)
 {
@@ -133,18 +145,17 @@ QCoro::Task<> TestCall::start()
     const ApiAnswer answer = co_await m_api.post(kRoute, body);
     if (!self || generation != m_generation)
         co_return;
-    const QJsonObject data = answer.data().toObject();
-    const std::optional<qint64> callId = json::wholeNumber(data.value(QLatin1String("call_id")));
-    if (!answer.succeeded() || !callId) {
+    const TestCallStart accepted = TestCallStart::fromJson(answer.data().toObject());
+    if (!answer.succeeded() || !accepted.callId) {
         m_starting = false;
         // A success without a call to follow is no test call: its message would read as good.
         m_message = answer.succeeded() ? kStartFailed : answer.messageOr(kStartFailed);
         emit changed();
         co_return;
     }
-    m_callId = callId;
+    m_callId = accepted.callId;
     m_startedAt = now();
-    m_delay = int(json::integer(data, QLatin1String("delay"), kDefaultDelay));
+    m_delay = accepted.delay;
     if (m_delay > 0)
         m_countdown.start();
     m_followUp.start();

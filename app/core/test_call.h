@@ -15,6 +15,16 @@ namespace velmora {
 class ApiClient;
 class Session;
 
+// The accepted request ("me/test-call" POST data): the call to follow, none without a whole id,
+// and the seconds until it rings.
+struct TestCallStart
+{
+    std::optional<qint64> callId;
+    int delay = 10;
+
+    static TestCallStart fromJson(const QJsonObject &data);
+};
+
 // What the server knows about a test call ("me/test-call" GET data).
 struct TestCallReport
 {

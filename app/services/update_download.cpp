@@ -3,10 +3,12 @@
 #include <QFile>
 #include <QNetworkReply>
 #include <QUrl>
+#include <QVariant>
 
 #include <openssl/evp.h>
 
 #include <array>
+#include <limits>
 #include <stdexcept>
 
 namespace velmora {
@@ -56,6 +58,18 @@ QString safeInstallerName(const QUrl &address)
     if (name.endsWith(u'.') || name.endsWith(u' ') || isDeviceName(name))
         return kFallbackName;
     return name;
+}
+
+qint64 progressWhole(bool append, qint64 have, const QVariant &contentLength,
+                     std::optional<qint64> expected)
+{
+    // A negative length is none, and so is one that no file continued from `have` could have.
+    const qint64 length = contentLength.isValid() ? contentLength.toLongLong() : -1;
+    const bool known =
+        length >= 0 && (!append || length <= std::numeric_limits<qint64>::max() - have);
+    if (!known)
+        return expected.value_or(0);
+    return append ? have + length : length;
 }
 
 bool isSha256Text(const QString &text)

@@ -7,16 +7,23 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QFile;
 class QNetworkReply;
 class QUrl;
+class QVariant;
 
 namespace velmora {
 
 // The installer's file name: the address's last path segment, decoded, or "velmora-update" when
 // that name could reach outside the update folder, name a Windows device or be cut short.
 QString safeInstallerName(const QUrl &address);
+
+// The whole size an attempt's progress is measured against, from the answer's Content-Length
+// header (as the reply reads it) and the size the check announced; 0 when unknown.
+qint64 progressWhole(bool append, qint64 have, const QVariant &contentLength,
+                     std::optional<qint64> expected);
 
 // Exactly 64 hexadecimal characters, in any case.
 bool isSha256Text(const QString &text);

@@ -184,12 +184,17 @@ std::optional<qint64> optionalSize(const QJsonObject &answer, const QString &key
     const QJsonValue value = answer.value(key);
     if (value.isNull() || value.isUndefined())
         return std::nullopt;
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
-        throw std::runtime_error(key.toStdString() + " is not a number");
+    // Beyond a double's exact whole numbers no file size is meant, and the cast would be undefined.
+    constexpr double kMaxExactInteger = 9007199254740991.0;
+    if (!value.isDouble() || !std::isfinite(value.toDouble()) ||
+        std::fabs(value.toDouble()) > kMaxExactInteger)
+        throw std::runtime_error(key.toStdString() + " is not a size");
     return static_cast<qint64>(std::trunc(value.toDouble()));
 }
 
-ZelkUpdateInfo infoFrom(const QByteArray &body)
+} // namespace
+
+ZelkUpdateInfo ZelkUpdateInfo::fromAnswer(const QByteArray &body)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
@@ -214,8 +219,6 @@ ZelkUpdateInfo infoFrom(const QByteArray &body)
     info.sha256 = optionalText(answer, QStringLiteral("sha256"));
     return info;
 }
-
-} // namespace
 
 ZelkUpdater::ZelkUpdater(Services services, QObject *parent)
     : QObject(parent)
@@ -272,7 +275,7 @@ QCoro::Task<ZelkUpdateInfo> ZelkUpdater::check()
             throw std::runtime_error("status " + std::to_string(status));
         if (reply->error() != QNetworkReply::NoError)
             throw std::runtime_error(reply->errorString().toStdString());
-        co_return infoFrom(reply->readAll());
+        co_return ZelkUpdateInfo::fromAnswer(reply->readAll());
     } catch (const std::exception &error) {
         qDebug().noquote() << "[ZelkUpdater] verificare eșuată:" << error.what();
     }
@@ -505,14 +508,8 @@ QCoro::Task<> ZelkUpdater::attempt(std::shared_ptr<DownloadRun> run)
     const QByteArray validator = validatorOf(reply);
     if (!append || run->validator.isEmpty())
         run->validator = validator;
-    const QVariant lengthHeader = reply->header(QNetworkRequest::ContentLengthHeader);
-    const std::optional<qint64> length =
-        lengthHeader.isValid() ? std::optional<qint64>(lengthHeader.toLongLong()) : std::nullopt;
-    qint64 whole = 0;
-    if (append)
-        whole = length ? run->have + *length : run->expected.value_or(0);
-    else
-        whole = length.value_or(run->expected.value_or(0));
+    const qint64 whole = progressWhole(
+        append, run->have, reply->header(QNetworkRequest::ContentLengthHeader), run->expected);
 
     QFile &file = run->file;
     if (append && run->digest.size() != run->have) {

@@ -2,6 +2,7 @@
 
 #include "platform/installer_launcher.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -34,6 +35,8 @@ struct ZelkUpdateInfo
     // a guess.
     bool failed = false;
 
+    // The check's answer as the server sent it; throws std::runtime_error when it is unusable.
+    static ZelkUpdateInfo fromAnswer(const QByteArray &body);
     static ZelkUpdateInfo none() { return {}; }
     static ZelkUpdateInfo failure()
     {

@@ -50,12 +50,6 @@ void check(const QJsonValue &element)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::quiet();
-    return 0;
-}
-
 // The input is the body of the poll's answer, or a list of records, or one record.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

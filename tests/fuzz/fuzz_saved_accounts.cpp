@@ -72,12 +72,6 @@ QList<SavedAccount> accountsFrom(FuzzedDataProvider &input)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::quiet();
-    return 0;
-}
-
 // The first byte picks what the rest is: stored text (odd) or accounts to write (even).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

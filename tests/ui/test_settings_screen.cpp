@@ -136,9 +136,12 @@ private slots:
         QTest::addColumn<bool>("offered");
         QTest::newRow("nothing newer")
             << 200 << QByteArray(R"({"ok":true,"update_available":false})")
-            << SettingsScreen::kUpToDate << false;
+            << QStringLiteral("Ai ultima versiune.") << false;
         QTest::newRow("the check fails")
-            << 502 << QByteArray("gateway") << SettingsScreen::kCheckFailed << false;
+            << 502 << QByteArray("gateway")
+            << QStringLiteral("Nu am putut verifica dacă există o versiune nouă. Verifică "
+                              "internetul și încearcă din nou.")
+            << false;
         QTest::newRow("malformed answer")
             << 200 << QByteArray("{") << SettingsScreen::kCheckFailed << false;
         QTest::newRow("an update")

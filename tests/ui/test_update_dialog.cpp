@@ -174,7 +174,8 @@ private slots:
             << "Actualizează acum";
         QTest::newRow("installing")
             << none << none << fifty << QList<Step>{Step::start, Step::progress, Step::install}
-            << 0.5 << "Versiunea  e disponibilă" << none << UpdateOffer::kInstalling
+            << 0.5 << "Versiunea  e disponibilă" << none
+            << "Se instalează. Aplicația se va redeschide singură."
             << "Actualizează acum";
         QTest::newRow("failed") << none << none << fifty
                                 << QList<Step>{Step::start, Step::progress, Step::fail} << 0.5
@@ -292,12 +293,15 @@ private slots:
         QTest::addColumn<bool>("forced");
         QTest::addColumn<QString>("notice"); // "path": the file's path follows
         using Outcome = InstallerLauncher::Outcome;
-        QTest::newRow("opened") << Outcome::handedToDesktop << false
-                                << UpdateOffer::kHandedToDesktop;
+        const QString opened =
+            QStringLiteral("Am deschis fișierul de instalare cu aplicația sistemului. "
+                           "Velmora rămâne deschisă; pornește-o din nou după instalare.");
+        QTest::newRow("opened") << Outcome::handedToDesktop << false << opened;
         QTest::newRow("nothing to open it with")
-            << Outcome::desktopHasNoHandler << false << UpdateOffer::kNoHandler + "path";
-        QTest::newRow("forced, opened")
-            << Outcome::handedToDesktop << true << UpdateOffer::kHandedToDesktop;
+            << Outcome::desktopHasNoHandler << false
+            << QStringLiteral("Actualizarea e descărcată, dar sistemul nu are o aplicație care "
+                              "s-o deschidă. O găsești aici: path");
+        QTest::newRow("forced, opened") << Outcome::handedToDesktop << true << opened;
         QTest::newRow("forced, a Windows installer")
             << Outcome::notForThisSystem << true
             << "Actualizarea descărcată e pentru Windows și nu se poate instala aici.";
@@ -327,7 +331,7 @@ private slots:
         QCOMPARE(m_ended, 0);
         QVERIFY(!dialog->mainButton()->isVisible());
         QVERIFY(dialog->laterButton()->isVisible());
-        QCOMPARE(dialog->laterButton()->text(), UpdateOffer::kClose);
+        QCOMPARE(dialog->laterButton()->text(), QStringLiteral("Închide"));
         QTest::mouseClick(dialog->laterButton(), Qt::LeftButton);
         QTRY_COMPARE(m_stack->depth(), 1);
     }
@@ -360,7 +364,9 @@ private slots:
         m_launcher.fails = true;
         UpdateDialog *dialog = open(infoFor(m_sim.updates().installer()));
         QTest::mouseClick(dialog->mainButton(), Qt::LeftButton);
-        QTRY_COMPARE(text(dialog, "update_error"), UpdateOffer::kGenericFailure);
+        QTRY_COMPARE(text(dialog, "update_error"),
+                     QStringLiteral("Actualizarea nu a reușit. Verifică internetul și încearcă din "
+                                    "nou."));
         QCOMPARE(m_ended, 0);
         QCOMPARE(dialog->mainButton()->text(), UpdateOffer::kTryAgain);
         m_launcher.fails = false;

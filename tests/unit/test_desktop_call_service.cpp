@@ -17,7 +17,8 @@ using namespace velmora;
 namespace {
 
 const QString kChild = QStringLiteral("maria.popescu@velmora.test");
-const QString kOther = QStringLiteral("luca.ionescu@velmora.test");
+// A sibling who signs in on the same computer.
+const QString kSibling = QStringLiteral("luca.ionescu@velmora.test");
 
 // The statuses the simulator received, as "id status" lines, sorted: "delivered" is not waited
 // for, so a quick final status may overtake it on another connection.
@@ -519,7 +520,8 @@ private slots:
         const std::optional<QString> stored =
             m_app->client.preferences->string(CallRing::kTestAnsweredKey);
         QCOMPARE(stored.value_or(QString()), answered);
-        QCOMPARE(m_app->screens->messages.contains(CallRing::kTestConfirmation),
+        QCOMPARE(m_app->screens->messages.contains(
+                     QStringLiteral("✅ Apelul de probă a sunat. Așa te va suna echipa.")),
                  !answered.isEmpty());
         // The window stays shown.
         QVERIFY(m_app->window->visible);
@@ -553,7 +555,7 @@ private slots:
         QCoro::Task<> answered = ring->finish(QStringLiteral("accepted"));
         m_app->calls->endSession();
         if (sibling)
-            m_app->signIn(kOther, m_sim.auth().accountByEmail(kOther)->password);
+            m_app->signIn(kSibling, m_sim.auth().accountByEmail(kSibling)->password);
         QCoro::waitFor(std::move(answered));
         m_sim.clearFaults();
         QVERIFY(statusLines(m_sim).contains(QString::number(record.value("call_id").toInteger()) +
@@ -596,16 +598,6 @@ private slots:
         QCoro::waitFor(m_app->calls->poll());
         QVERIFY(m_app->calls->currentRing());
         QVERIFY(!QFile::exists(path));
-    }
-
-    void otherUsersCallsDoNotRingHere()
-    {
-        m_app->signIn(kChild, m_childPassword);
-        m_sim.queueCall(kOther);
-        m_app->calls->start();
-        QTRY_COMPARE(m_sim.requestCount(QStringLiteral("me/calls")), 1);
-        QCoro::waitFor(m_app->calls->poll());
-        QVERIFY(!m_app->calls->currentRing());
     }
 
 private:

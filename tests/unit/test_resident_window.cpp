@@ -49,7 +49,10 @@ private slots:
 
         QCoro::waitFor(m_app->calls->showWindow());
         QVERIFY(m_app->window->visible);
-        QCOMPARE(m_app->screens->messages, QStringList{DesktopCallService::kHideHint});
+        QCOMPARE(m_app->screens->messages,
+                 QStringList{QStringLiteral("Velmora rămâne lângă ceas când închizi fereastra, ca "
+                                            "să te poată suna echipa. Ieșirea de tot: click "
+                                            "dreapta pe iconiță → Ieșire.")});
         emit m_app->window->closeRequested();
         QCoro::waitFor(m_app->calls->showWindow());
         QCOMPARE(m_app->screens->messages.size(), 1);

@@ -134,7 +134,8 @@ private slots:
         QTest::newRow("no delay given counts 10")
             << object(R"({"delay":null})") << -1 << true << 10 << QString();
         QTest::newRow("success without a call id")
-            << object(R"({"call_id":null})") << -1 << false << 0 << TestCall::kStartFailed;
+            << object(R"({"call_id":null})") << -1 << false << 0
+            << QStringLiteral("Nu s-a putut porni apelul de probă.");
         QTest::newRow("a call id that is text")
             << object(R"({"call_id":"soon"})") << -1 << false << 0 << TestCall::kStartFailed;
         QTest::newRow("server unreachable")

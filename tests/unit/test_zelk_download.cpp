@@ -140,7 +140,8 @@ private slots:
         const qint64 size = sim::InstallerOptions::kDefaultSize;
         const QStringList whole{QString()};
         const QStringList from400{QStringLiteral("bytes=400-")};
-        const QString mismatch = ZelkUpdater::kDigestMismatch;
+        const QString mismatch = QStringLiteral(
+            "Fișierul descărcat nu corespunde (amprentă diferită). Încearcă din nou.");
         QTest::newRow("escaped blank in the name")
             << standard << qint64(-1) << false << QByteArray() << "lower" << standard << QString()
             << whole << 0.0;
@@ -320,7 +321,9 @@ private slots:
         QTest::newRow("a late head") << QByteArray() << true << QString() << QList<int>{2};
         QTest::newRow("seven fruitless attempts")
             << QByteArray(R"({"kind":"stall","bytes":0,"times":20})") << false
-            << ZelkUpdater::kTooManyInterruptions << QList<int>{2, 4, 6, 8, 10, 10};
+            << QStringLiteral("Conexiunea s-a întrerupt de mai multe ori. Verifică internetul și "
+                              "apasă „Încearcă din nou” — descărcarea continuă de unde a rămas.")
+            << QList<int>{2, 4, 6, 8, 10, 10};
     }
 
     void interruptions()
@@ -347,7 +350,9 @@ private slots:
         for (const std::chrono::milliseconds wait : std::as_const(m_waits))
             seconds.append(int(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
         QCOMPARE(seconds, waits);
-        QCOMPARE(m_statuses, QStringList(waits.size(), ZelkUpdater::kRetryStatus));
+        QCOMPARE(m_statuses,
+                 QStringList(waits.size(), QStringLiteral("Conexiunea s-a întrerupt — reiau de "
+                                                          "unde a rămas…")));
         if (error.isEmpty())
             QCOMPARE(readFile(outcome.file), installer.content);
     }
