@@ -30,8 +30,10 @@ endfunction()
 #   HELPERS        further programs the tests start
 #   WINDOW_TESTS   tests that open the main window or claim the single-instance mutex; they share
 #                  one window station, so they never run at the same time
+#   INSTALLER_TEST the installer's test, run against host/win/installer.nsi built with makensis
+#                  around the instance probe; skipped with a line when makensis is missing
 function(velmora_add_win_cross)
-  cmake_parse_arguments(ARG "" "" "TESTS;HELPERS;WINDOW_TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "INSTALLER_TEST" "TESTS;HELPERS;WINDOW_TESTS" ${ARGN})
 
   find_program(VELMORA_MINGW_CXX x86_64-w64-mingw32-g++-posix)
   find_program(VELMORA_MINGW_WINDRES x86_64-w64-mingw32-windres)
@@ -70,7 +72,7 @@ function(velmora_add_win_cross)
   include(ExternalProject)
   set(cross_dir ${CMAKE_BINARY_DIR}/win-layer)
   set(programs "")
-  foreach(program IN LISTS ARG_TESTS ARG_HELPERS)
+  foreach(program IN LISTS ARG_TESTS ARG_HELPERS ARG_INSTALLER_TEST)
     list(APPEND programs ${cross_dir}/bin/${program}.exe)
   endforeach()
   # The project's own top level, configured for Windows: its Windows branch runs here as it does
@@ -121,4 +123,38 @@ function(velmora_add_win_cross)
   if(ARG_WINDOW_TESTS)
     set_tests_properties(${ARG_WINDOW_TESTS} PROPERTIES RESOURCE_LOCK velmora_main_window)
   endif()
+
+  if(NOT ARG_INSTALLER_TEST)
+    return()
+  endif()
+  find_program(VELMORA_MAKENSIS makensis)
+  if(NOT VELMORA_MAKENSIS)
+    message(WARNING "Windows installer: not built and not tested, because makensis was not "
+                    "found. Install it with: apt-get install nsis")
+    return()
+  endif()
+  set(installer_dir ${CMAKE_BINARY_DIR}/installer-test)
+  set(installer ${installer_dir}/Velmora-Setup-test.exe)
+  add_custom_command(
+    OUTPUT ${installer}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${installer_dir}/payload
+    COMMAND ${CMAKE_COMMAND} -E copy ${cross_dir}/bin/velmora_instance_probe.exe
+            ${installer_dir}/payload/vel_mora.exe
+    COMMAND ${VELMORA_MAKENSIS} -V2 -WX -DVERSION=${PROJECT_VERSION}
+            -DVERSION4=${PROJECT_VERSION}.${VELMORA_BUILD_NUMBER} -DPAYLOAD=${installer_dir}/payload
+            -DICON=${root}/host/win/vel_mora.ico -DOUTFILE=${installer} ${root}/host/win/installer.nsi
+    DEPENDS velmora_win_cross ${cross_dir}/bin/velmora_instance_probe.exe
+            ${root}/host/win/installer.nsi
+    VERBATIM)
+  add_custom_target(velmora_installer_test ALL DEPENDS ${installer})
+  # Wine sees the whole Linux file system as drive Z:.
+  string(REPLACE "/" "\\" installer_windows "Z:${installer}")
+  string(REPLACE "/" "\\" report_windows "Z:${installer_dir}/probe-report.txt")
+  set(test ${ARG_INSTALLER_TEST})
+  add_test(NAME ${test}
+           COMMAND ${CMAKE_COMMAND} -DSTEP=run ${wine_tools} -DPROGRAM=${cross_dir}/bin/${test}.exe
+                   -DLOG=${cross_dir}/${test}.log -P ${step})
+  set_tests_properties(${test} PROPERTIES LABELS win TIMEOUT 150 FIXTURES_REQUIRED velmora_wine
+                       RESOURCE_LOCK "velmora_main_window;velmora_run_key"
+                       ENVIRONMENT "${environment};VELMORA_TEST_INSTALLER=${installer_windows};VELMORA_PROBE_REPORT=${report_windows}")
 endfunction()
