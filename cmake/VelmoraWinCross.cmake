@@ -158,3 +158,47 @@ function(velmora_add_win_cross)
                        RESOURCE_LOCK "velmora_main_window;velmora_run_key"
                        ENVIRONMENT "${environment};VELMORA_TEST_INSTALLER=${installer_windows};VELMORA_PROBE_REPORT=${report_windows}")
 endfunction()
+
+# Lays out beside a program built with mingw-w64 what an installation puts there, so the build
+# folder runs as it is: our DLLs and Qt's, the plugins it loads by folder, and mingw's runtime.
+# The same files are installed with it.
+function(velmora_win_lay_out_runtime target)
+  set(plugins
+      platforms Qt6::QWindowsIntegrationPlugin
+      styles Qt6::QWindowsVistaStylePlugin
+      imageformats Qt6::QICOPlugin
+      imageformats Qt6::QJpegPlugin
+      imageformats Qt6::QGifPlugin
+      tls Qt6::QSchannelBackendPlugin
+      tls Qt6::QTlsBackendCertOnlyPlugin)
+  set(commands "")
+  while(plugins)
+    list(POP_FRONT plugins folder plugin)
+    if(NOT TARGET ${plugin})
+      continue()
+    endif()
+    list(APPEND commands
+         COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/${folder}
+         COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${plugin}>
+                 $<TARGET_FILE_DIR:${target}>/${folder})
+    install(FILES $<TARGET_FILE:${plugin}> DESTINATION ${folder})
+  endwhile()
+
+  set(runtime "")
+  foreach(library libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+      message(FATAL_ERROR "mingw-w64's ${library} was not found beside ${CMAKE_CXX_COMPILER}")
+    endif()
+    get_filename_component(path ${path} REALPATH)
+    list(APPEND runtime ${path})
+  endforeach()
+
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${runtime} $<TARGET_RUNTIME_DLLS:${target}>
+            $<TARGET_FILE_DIR:${target}>
+    ${commands}
+    COMMAND_EXPAND_LISTS VERBATIM)
+  install(FILES ${runtime} $<TARGET_RUNTIME_DLLS:${target}> DESTINATION .)
+endfunction()

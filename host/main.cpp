@@ -165,6 +165,6 @@ int main(int argc, char **argv)
     // The window is destroyed when the application quits; the process follows.
     QObject::connect(window, &QObject::destroyed, &application, &QCoreApplication::quit);
 
-    app.main(arguments);
+    app.start(arguments);
     return application.exec();
 }

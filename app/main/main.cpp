@@ -317,7 +317,7 @@ void Application::replaceAllWithLogin(const QString &notice, const QString &emai
         m_navigator.replaceAll(makeLoginScreen(notice, email));
 }
 
-QCoro::Task<> Application::main(QStringList arguments)
+QCoro::Task<> Application::start(QStringList arguments)
 {
     const StartupSteps steps{*m_calls, *m_web, *m_session, [this](bool in) { mount(in); }};
     co_await runStartup(steps, arguments);

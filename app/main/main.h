@@ -39,8 +39,9 @@ public:
     Application(PlatformServices services, AppConfig config, QWidget *hostWindow);
     ~Application() override;
 
-    // The application's entry point; completes once the root has been mounted.
-    QCoro::Task<> main(QStringList arguments);
+    // The start-up sequence; completes once the root has been mounted. Not "main": Qt for Windows
+    // renames main to qMain in the program that defines it, and not in this library.
+    QCoro::Task<> start(QStringList arguments);
 
     Session &session() { return *m_session; }
     ApiClient &api() { return *m_api; }

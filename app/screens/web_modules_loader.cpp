@@ -7,10 +7,13 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QOpenGLContext>
 #include <QPluginLoader>
+#include <QtGui/qtguiglobal.h>
+#if QT_CONFIG(opengl)
+#include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <private/qopenglcontext_p.h>
+#endif
 
 namespace velmora {
 
@@ -22,6 +25,8 @@ namespace {
 // just before the engine loads, it is the first page that pays.
 void shareGraphicsContexts()
 {
+    // A Qt without OpenGL (mingw-w64's) has no browser engine either: nothing to share.
+#if QT_CONFIG(opengl)
     if (qt_gl_global_share_context())
         return;
     auto *context = new QOpenGLContext(QCoreApplication::instance());
@@ -35,6 +40,7 @@ void shareGraphicsContexts()
     // As Qt's own start would have left it; Qt notes that the attribute comes late, which is
     // what this function is for.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
 }
 
 } // namespace

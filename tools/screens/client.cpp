@@ -103,7 +103,7 @@ bool Client::start(int timeoutMs)
             m_windowService->openShowGate();
             m_windowService->show();
         });
-    m_application->main({});
+    m_application->start({});
     const bool done = QTest::qWaitFor([&mounted] { return mounted; }, timeoutMs);
     QObject::disconnect(connection);
     return done;
