@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <QSslCertificate>
 #include <QTimer>
 
 #include <cstdio>
@@ -82,8 +83,14 @@ int main(int argc, char **argv)
     const bool hiddenStart = velmora::startedHidden(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const velmora::AppConfig config = velmora::AppConfig::fromArguments(arguments);
-    if (!config.developmentCaFile.isEmpty())
-        velmora::trustDevelopmentAuthority(config.developmentCaFile);
+    if (!config.developmentCaFile.isEmpty() &&
+        velmora::trustDevelopmentAuthority(config.developmentCaFile)) {
+        QList<QByteArray> authorities;
+        for (const QSslCertificate &authority : QSslCertificate::fromPath(config.developmentCaFile))
+            authorities.append(authority.toDer());
+        if (!velmora::trustAuthorityInSystemStore(authorities))
+            qWarning("the development authority is not in the system's store: sign-in will fail");
+    }
 
     auto *window = new velmora::MainWindow;
     window->setGeometry(10, 10, 1200, 800);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QtGlobal>
 
 namespace velmora {
@@ -17,5 +19,11 @@ bool startedHidden(int argc, char **argv);
 // Keeps the window's title bar in the user's light or dark choice, also when it changes, where
 // the program draws that choice itself (Windows). False where the desktop does it.
 bool followSystemTitleBarTheme(quintptr nativeWindow);
+
+// Development builds only: trusts the platform simulator's authority where the TLS back end looks.
+// Windows' Schannel checks against the system's stores, not the CA list Qt is given, so the
+// authority goes into the current user's Root store. Elsewhere Qt's list is enough: true, nothing
+// done.
+bool trustAuthorityInSystemStore(const QList<QByteArray> &authoritiesDer);
 
 } // namespace velmora

@@ -22,4 +22,9 @@ bool followSystemTitleBarTheme(quintptr)
     return false;
 }
 
+bool trustAuthorityInSystemStore(const QList<QByteArray> &)
+{
+    return true;
+}
+
 } // namespace velmora

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <wincrypt.h>
+
 namespace velmora {
 
 namespace {
@@ -59,6 +61,24 @@ bool followSystemTitleBarTheme(quintptr nativeWindow)
     win::applyTitleBarTheme(window);
     app->installNativeEventFilter(new TitleBarThemeFilter(window, app));
     return true;
+}
+
+bool trustAuthorityInSystemStore(const QList<QByteArray> &authoritiesDer)
+{
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    if (!store)
+        return false;
+    bool trusted = true;
+    for (const QByteArray &der : authoritiesDer) {
+        // An authority already there is kept as it is; Windows asks the user once for a new one.
+        trusted = CertAddEncodedCertificateToStore(
+                      store, X509_ASN_ENCODING, reinterpret_cast<const BYTE *>(der.constData()),
+                      static_cast<DWORD>(der.size()), CERT_STORE_ADD_USE_EXISTING, nullptr) &&
+                  trusted;
+    }
+    CertCloseStore(store, 0);
+    return trusted;
 }
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_platform_export.h"
+
 #include <QObject>
 #include <QString>
 
@@ -9,7 +11,7 @@ namespace velmora {
 
 // One instance per user session. The first start claims the session's instance; a later start
 // brings the first one's window forward and leaves, before it starts anything of its own.
-class SingleInstance : public QObject
+class VELMORA_PLATFORM_EXPORT SingleInstance : public QObject
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_platform_export.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -8,7 +10,7 @@ namespace velmora {
 
 // The icon next to the clock with its context menu. The host owns the real one; the application
 // drives it through this interface.
-class TrayService : public QObject
+class VELMORA_PLATFORM_EXPORT TrayService : public QObject
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_platform_export.h"
+
 #include <QObject>
 #include <QSize>
 
@@ -7,7 +9,7 @@ namespace velmora {
 
 // The main window as the application sees it. The host owns the real window; the application
 // only drives it through this interface, so tests can hand in a recording fake.
-class WindowService : public QObject
+class VELMORA_PLATFORM_EXPORT WindowService : public QObject
 {
     Q_OBJECT
 

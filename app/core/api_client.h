@@ -2,6 +2,7 @@
 
 #include "json_text.h"
 #include "single_flight.h"
+#include "velmora_core_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -34,7 +35,7 @@ public:
 // The only way the application talks to the platform's JSON interface. Every request completes
 // with an envelope (a JSON object), never with an error; an expired access token is renewed
 // without the caller noticing.
-class ApiClient : public QObject
+class VELMORA_CORE_EXPORT ApiClient : public QObject
 {
     Q_OBJECT
 

@@ -32,6 +32,7 @@ AppConfig AppConfig::fromArguments(const QStringList &arguments)
     const QLatin1String hostSwitch("--platform-host=");
     const QLatin1String authoritySwitch("--dev-ca=");
     const QLatin1String pollSwitch("--call-poll-ms=");
+    const QLatin1String autostartSwitch("--dev-autostart");
 #ifdef VELMORA_DEVELOPMENT
     config.platformHost = valueOf(arguments, hostSwitch);
     config.developmentCaFile = valueOf(arguments, authoritySwitch);
@@ -39,14 +40,15 @@ AppConfig AppConfig::fromArguments(const QStringList &arguments)
     const int pollMs = valueOf(arguments, pollSwitch).toInt(&valid);
     if (valid && pollMs >= 50)
         config.callPollMs = pollMs;
+    config.developmentAutostart = arguments.contains(autostartSwitch);
 #else
     // Any local process that can start the program could otherwise point it at another server
     // with an authority it trusts, or have it ask the server for calls many times a second.
     for (const QString &argument : arguments) {
         if (argument.startsWith(hostSwitch) || argument.startsWith(authoritySwitch) ||
-            argument.startsWith(pollSwitch)) {
-            qWarning() << "--platform-host=, --dev-ca= and --call-poll-ms= are ignored in this "
-                          "build";
+            argument.startsWith(pollSwitch) || argument == autostartSwitch) {
+            qWarning() << "--platform-host=, --dev-ca=, --call-poll-ms= and --dev-autostart are "
+                          "ignored in this build";
             break;
         }
     }

@@ -9,7 +9,7 @@ namespace velmora {
 // with --platform-host=127.0.0.1:PORT and make it trust the simulator's authority with
 // --dev-ca=FILE; without them the client talks to the compiled-in host and trusts only the
 // system's certificate authorities. Only builds configured with VELMORA_DEVELOPMENT read those
-// two switches and --call-poll-ms; the others ignore them.
+// two switches, --call-poll-ms and --dev-autostart; the others ignore them.
 struct AppConfig
 {
     QString platformHost; // host, or host:port
@@ -17,6 +17,9 @@ struct AppConfig
     // Tests and benchmarks shorten the call poll (development builds only); the product polls
     // every 4 seconds.
     int callPollMs = 4000;
+    // A development run registers itself to start with the OS only when asked (--dev-autostart):
+    // a build-tree program must not start at every sign-in, an installed one under test may.
+    bool developmentAutostart = false;
 
     static AppConfig fromArguments(const QStringList &arguments);
 

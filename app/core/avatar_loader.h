@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_core_export.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -31,7 +33,7 @@ struct AvatarDownload
 
 // Downloads the pictures of avatars, each bounded in time and size: a server that hangs or sends
 // an endless or huge body costs at most the bound and the cap, never the rest of the run.
-class AvatarLoader : public QObject
+class VELMORA_CORE_EXPORT AvatarLoader : public QObject
 {
     Q_OBJECT
 

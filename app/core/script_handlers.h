@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_core_export.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QJsonValue>
@@ -15,7 +17,7 @@ namespace velmora {
 // program's own script in the main frame can reach. A call while a page outside the platform
 // shows, or to a name nobody registered, is answered with {"error": "..."} and never reaches a
 // handler.
-class ScriptHandlers : public QObject
+class VELMORA_CORE_EXPORT ScriptHandlers : public QObject
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_core_export.h"
+
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -10,7 +12,7 @@
 
 namespace velmora {
 
-class FlightSignal : public QObject
+class VELMORA_CORE_EXPORT FlightSignal : public QObject
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_core_export.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
@@ -53,7 +55,7 @@ std::optional<TestCallVerdict> testCallVerdict(const TestCallReport &report, qin
 // Asks the server for a test call and follows it until one sentence can say how it went: the
 // countdown to the call, then a follow-up every 3 seconds. Stopping drops every answer still on
 // its way.
-class TestCall : public QObject
+class VELMORA_CORE_EXPORT TestCall : public QObject
 {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glass_card.h"
+#include "velmora_ui_export.h"
 
 #include <QColor>
 #include <QList>
@@ -25,7 +26,7 @@ void paintActionCardContent(QPainter &painter, const QRectF &box, const ActionCa
 // A tappable card that opens something: a gradient from the first colour (34 %) at the top left
 // to the last (12 %) at the bottom right, an icon badge, the title and up to two lines of
 // description. Announced as "title. subtitle".
-class ActionCard : public GlassCard
+class VELMORA_UI_EXPORT ActionCard : public GlassCard
 {
     Q_OBJECT
 

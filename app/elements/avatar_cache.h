@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QCache>
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -16,7 +18,7 @@ class AvatarLoader;
 // width: a picture is fetched once, decoded at the width it is shown at, and kept while there is
 // room (a few megabytes). Failures (including a download cut by the loader's bounds) are not
 // kept, so the next avatar tries again.
-class AvatarCache : public QObject
+class VELMORA_UI_EXPORT AvatarCache : public QObject
 {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "intro_frame.h"
+#include "velmora_ui_export.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -15,7 +16,7 @@ enum class LifecycleState;
 
 // A truth value for the whole process that turns true once, when the intro is over, and never
 // back. The start-up sequence and the update check listen to it.
-class IntroDone : public QObject
+class VELMORA_UI_EXPORT IntroDone : public QObject
 {
     Q_OBJECT
 
@@ -38,7 +39,7 @@ private:
 // The stage every page is shown in: the night-blue backdrop, the brand intro over the first
 // screen (2.7 s: the logo beats twice, the name fades in and out, the page fades in over the
 // sinking logo), then the logo breathing faintly behind the pages while the window can be seen.
-class BrandStage : public QWidget
+class VELMORA_UI_EXPORT BrandStage : public QWidget
 {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/dashboard.h"
+#include "velmora_ui_export.h"
 
 #include <QColor>
 #include <QWidget>
@@ -39,7 +40,7 @@ void paintChapterChip(QPainter &painter, const QRectF &box, const ChapterChipCon
                       const ChapterChipStyle &style = {});
 
 // One chapter of a child's strip; not tappable.
-class ChapterChip : public QWidget
+class VELMORA_UI_EXPORT ChapterChip : public QWidget
 {
     Q_OBJECT
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "glass_card.h"
+#include "velmora_ui_export.h"
 
 namespace velmora {
 
 // The panel for an empty list or a failed load: a large muted icon, the title, the explanation
 // and, when given, an action under them (the callers pass "Reîncearcă" for a failed load).
-class EmptyState : public GlassCard
+class VELMORA_UI_EXPORT EmptyState : public GlassCard
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QLinearGradient>
 #include <QMargins>
 #include <QPointer>
@@ -36,7 +38,7 @@ void paintRipple(QPainter &painter, const QRectF &box, qreal radius, const Rippl
 // The panel every content screen is built of. With `onTap` the whole card is a button: focusable,
 // announced with `semanticLabel`, with an ink ripple; without it the card takes no input and adds
 // nothing to the accessibility tree.
-class GlassCard : public QWidget
+class VELMORA_UI_EXPORT GlassCard : public QWidget
 {
     Q_OBJECT
 

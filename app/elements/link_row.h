@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QAbstractButton>
 
 namespace velmora {
@@ -8,7 +10,7 @@ class ProgressSpinner;
 
 // One row of a link list: the icon in light gold, the title and a muted subtitle, a chevron at the
 // end; the whole row is the button.
-class LinkRow : public QAbstractButton
+class VELMORA_UI_EXPORT LinkRow : public QAbstractButton
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -14,7 +16,7 @@ void paintLiveDot(QPainter &painter, const QPointF &centre, qreal opacity);
 // The pulsing "live" dot: 11 px, red, glowing, its opacity going up and down over 1.1 s each
 // way while it is on screen. The pulse exists from the first showing; it pauses while the dot is
 // hidden and goes with the dot.
-class LiveDot : public QWidget
+class VELMORA_UI_EXPORT LiveDot : public QWidget
 {
     Q_OBJECT
 

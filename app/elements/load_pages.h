@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -9,7 +11,7 @@ namespace velmora {
 
 // The body of a screen that loads its data: a spinner until the first answer, the connection
 // error panel with its retry, or one of the screen's content pages.
-class LoadPages : public QStackedWidget
+class VELMORA_UI_EXPORT LoadPages : public QStackedWidget
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QColor>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -13,7 +15,7 @@ void paintProgressRing(QPainter &painter, const QRectF &square, qreal stroke, do
 
 // A circular progress figure: the arc fills from the top, clockwise, over 900 ms (ease-out cubic)
 // from the value shown to the new one, and takes the colour of the value it passes through.
-class ProgressRing : public QWidget
+class VELMORA_UI_EXPORT ProgressRing : public QWidget
 {
     Q_OBJECT
 

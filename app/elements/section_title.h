@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QWidget>
 
 class QPainter;
@@ -8,7 +10,7 @@ namespace velmora {
 
 // The heading line of a section: upper case, muted, 12.5 px extra bold with wide letters, 22 px
 // of room above and 10 below.
-class SectionTitle : public QWidget
+class VELMORA_UI_EXPORT SectionTitle : public QWidget
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QWidget>
 
 class QPainter;
@@ -10,7 +12,7 @@ namespace velmora {
 // progress colour. No text, no animation.
 void paintSlimBar(QPainter &painter, const QRectF &box, double value);
 
-class SlimBar : public QWidget
+class VELMORA_UI_EXPORT SlimBar : public QWidget
 {
     Q_OBJECT
 

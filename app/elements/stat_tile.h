@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glass_card.h"
+#include "velmora_ui_export.h"
 
 #include <QColor>
 
@@ -23,7 +24,7 @@ void paintStatTileContent(QPainter &painter, const QRectF &box, const StatTileCo
 
 // A figure with its caption inside a glass card: the icon in its colour, the value (22 px,
 // heaviest), the muted caption of at most two lines. In a row, tiles share the width equally.
-class StatTile : public GlassCard
+class VELMORA_UI_EXPORT StatTile : public GlassCard
 {
     Q_OBJECT
 

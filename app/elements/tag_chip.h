@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -19,7 +21,7 @@ void paintTagChip(QPainter &painter, const QRectF &box, const QString &text, con
                   const TagChipStyle &style = {});
 
 // A small compact label on a tint of its colour, without a border; not tappable.
-class TagChip : public QWidget
+class VELMORA_UI_EXPORT TagChip : public QWidget
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QColor>
 #include <QImage>
 #include <QWidget>
@@ -27,7 +29,7 @@ void paintUserAvatar(QPainter &painter, const QPointF &centre, const UserAvatarS
 
 // The round avatar of a person. A picture is shown only for an address that begins with
 // "http"; while it loads, and when it cannot be loaded, the initials show.
-class UserAvatar : public QWidget
+class VELMORA_UI_EXPORT UserAvatar : public QWidget
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -9,7 +11,7 @@ namespace velmora {
 
 // Cards in a grid: 4 columns above 900 logical pixels of width, 3 above 600, else 2; cards 168
 // high, 12 apart both ways, flowing left to right in the order given.
-class ActionGrid : public QWidget
+class VELMORA_UI_EXPORT ActionGrid : public QWidget
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QHBoxLayout>
 #include <QString>
 #include <QWidget>
@@ -11,7 +13,7 @@ class IconButton;
 // The transparent title bar of a pushed page: an optional leading button, the title at the
 // start (20 px, bold, light text) and actions at the end. Its title names the page it sits on
 // (the window's title while that page is shown).
-class AppBar : public QWidget
+class VELMORA_UI_EXPORT AppBar : public QWidget
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QCoro/QCoroTask>
 #include <QVariant>
 #include <QWidget>
@@ -12,7 +14,7 @@ class ScreenStack;
 
 // The panel a bottom sheet shows its content on: navy, rounded at the top corners, at most
 // 640 wide.
-class SheetFrame : public QWidget
+class VELMORA_UI_EXPORT SheetFrame : public QWidget
 {
     Q_OBJECT
 

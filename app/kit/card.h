@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QColor>
 #include <QMargins>
 #include <QWidget>
@@ -12,7 +14,7 @@ namespace velmora {
 
 // The theme's plain card: white at 6 %, a border of white at 8 %, corner radius 20, no shadow.
 // Screens that name another fill (the settings sections' #0D1460) pass it.
-class Card : public QWidget
+class VELMORA_UI_EXPORT Card : public QWidget
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QWidget>
 
 class QPainter;
@@ -19,7 +21,7 @@ void paintClockDial(QPainter &painter, const QRectF &box, DialMode mode, int val
 int clockDialValueAt(const QRectF &box, DialMode mode, const QPointF &point);
 
 // The round dial of the time picker; clicking or dragging on it picks a value.
-class ClockDial : public QWidget
+class VELMORA_UI_EXPORT ClockDial : public QWidget
 {
     Q_OBJECT
 

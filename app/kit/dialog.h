@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buttons.h"
+#include "velmora_ui_export.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -16,7 +17,7 @@ class ScreenStack;
 class TextBlock;
 
 // The standard dialog card: a title, a text or any content, and the action buttons at the end.
-class AlertDialog : public QWidget
+class VELMORA_UI_EXPORT AlertDialog : public QWidget
 {
     Q_OBJECT
 

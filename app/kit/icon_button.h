@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QAbstractButton>
 #include <QColor>
 
@@ -7,7 +9,7 @@ namespace velmora {
 
 // A round icon button (48 × 48 by default) with an optional count badge, as in app bars, the
 // home header and list rows. The tooltip is also its accessible name.
-class IconButton : public QAbstractButton
+class VELMORA_UI_EXPORT IconButton : public QAbstractButton
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -7,7 +9,7 @@
 namespace velmora {
 
 // One Material icon at a fixed size and colour, for layouts.
-class IconView : public QWidget
+class VELMORA_UI_EXPORT IconView : public QWidget
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +18,7 @@ enum class LifecycleState
 
 // Follows the window that holds a widget and says whether the user can see it. Animations that
 // only decorate stop on anything but `resumed`.
-class WindowLifecycle : public QObject
+class VELMORA_UI_EXPORT WindowLifecycle : public QObject
 {
     Q_OBJECT
 

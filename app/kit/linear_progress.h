@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QColor>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -10,7 +12,7 @@ namespace velmora {
 
 // A thin horizontal progress bar: the part for a value between 0 and 1, or without a value a
 // segment that sweeps across the track, only while the bar is visible.
-class LinearProgress : public QWidget
+class VELMORA_UI_EXPORT LinearProgress : public QWidget
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QString>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -12,7 +14,7 @@ namespace velmora {
 
 // The floating message at the bottom of the screen stack: one at a time, each for its own
 // duration, the next one after it. A click puts it away early.
-class MessageBar : public QWidget
+class VELMORA_UI_EXPORT MessageBar : public QWidget
 {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screen_stack.h"
+#include "velmora_ui_export.h"
 
 #include <QPointer>
 #include <QVariantAnimation>
@@ -10,7 +11,7 @@ namespace velmora {
 
 // What a dialog or sheet route puts in the stack: the scrim over the page below, and the
 // content centred (dialog) or at the bottom edge (sheet).
-class ModalLayer : public QWidget
+class VELMORA_UI_EXPORT ModalLayer : public QWidget
 {
     Q_OBJECT
 

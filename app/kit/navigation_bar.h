@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QAbstractButton>
 #include <QList>
 #include <QString>
@@ -23,7 +25,7 @@ void paintNavigationDestination(QPainter &painter, const QRectF &box,
 
 // The bottom navigation bar: night blue at 92 %, a gold pill behind the selected icon. On a wide
 // window it stands as a rail down the left edge, the same destinations one under another.
-class NavigationBar : public QWidget
+class VELMORA_UI_EXPORT NavigationBar : public QWidget
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -15,7 +17,7 @@ class ScreenStack;
 
 // The handle on the current screen stack, for code that runs outside any screen:
 // the forced return to the login screen, the ring dialog, the tray hint, the Arena room.
-class NavigatorKey : public QObject
+class VELMORA_UI_EXPORT NavigatorKey : public QObject
 {
     Q_OBJECT
 

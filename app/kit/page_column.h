@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -18,7 +20,7 @@ constexpr int kListColumnMax = 760;
 void capScrollColumn(QScrollArea *scroll, int maxWidth = kPageColumnMax);
 
 // `content` in the centred column of a page that does not scroll.
-class PageColumn : public QWidget
+class VELMORA_UI_EXPORT PageColumn : public QWidget
 {
     Q_OBJECT
 

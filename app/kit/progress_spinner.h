@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QColor>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -22,7 +24,7 @@ void paintSpinner(QPainter &painter, const QRectF &box, const SpinnerStyle &styl
                   std::optional<qreal> fraction = std::nullopt);
 
 // The circular progress indicator: it spins only while it is visible.
-class ProgressSpinner : public QWidget
+class VELMORA_UI_EXPORT ProgressSpinner : public QWidget
 {
     Q_OBJECT
 

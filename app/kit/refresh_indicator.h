@@ -1,6 +1,7 @@
 #pragma once
 
 #include "progress_spinner.h"
+#include "velmora_ui_export.h"
 
 #include <QVariantAnimation>
 #include <QWidget>
@@ -9,7 +10,7 @@ namespace velmora {
 
 // The round badge that follows a pull and spins while a refresh runs: a navy disc with the
 // gold arc (stroke 2.5).
-class RefreshIndicator : public QWidget
+class VELMORA_UI_EXPORT RefreshIndicator : public QWidget
 {
     Q_OBJECT
 

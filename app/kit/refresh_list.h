@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QScrollArea>
@@ -16,7 +18,7 @@ class RefreshIndicator;
 // A vertical scrolling list with pull-to-refresh: dragging down past the top (mouse or touch)
 // and letting go beyond the threshold runs the refresh, with a gold indicator that spins until
 // it completes. F5 and Ctrl+R do the same on the desktop.
-class RefreshList : public QScrollArea
+class VELMORA_UI_EXPORT RefreshList : public QScrollArea
 {
     Q_OBJECT
 

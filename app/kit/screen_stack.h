@@ -1,6 +1,7 @@
 #pragma once
 
 #include "completion.h"
+#include "velmora_ui_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -36,7 +37,7 @@ public:
 // The screens of the window as one stack of routes: pages, and in-window dialogs and sheets over
 // a scrim. Only the top page is shown (with the dialogs above it); the pages are transparent, so
 // the stage's backdrop shows through them. A route's result reaches whoever pushed it.
-class ScreenStack : public QWidget
+class VELMORA_UI_EXPORT ScreenStack : public QWidget
 {
     Q_OBJECT
 

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "theme/typography.h"
+#include "velmora_ui_export.h"
 
 #include <QWidget>
 
 namespace velmora {
 
 // Wrapped text with a line height and a line limit, which QLabel cannot give.
-class TextBlock : public QWidget
+class VELMORA_UI_EXPORT TextBlock : public QWidget
 {
     Q_OBJECT
 

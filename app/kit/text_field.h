@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QLineEdit>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -10,7 +12,7 @@ namespace velmora {
 // A filled text field with a floating label: the label sits in the field while it is empty and
 // unfocused, and moves up to the top edge when the field has the focus or content. The focused
 // field is outlined in gold.
-class TextField : public QWidget
+class VELMORA_UI_EXPORT TextField : public QWidget
 {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock_dial.h"
+#include "velmora_ui_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QTime>
@@ -16,7 +17,7 @@ class ScreenStack;
 
 // The 24-hour time picker card: a help text, the hour and minute boxes and the dial. Digits typed
 // into a box replace its value, Up and Down step it, Enter confirms.
-class TimePickerDialog : public QWidget
+class VELMORA_UI_EXPORT TimePickerDialog : public QWidget
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QAbstractButton>
 #include <QVariantAnimation>
 
@@ -12,7 +14,7 @@ void paintToggleSwitch(QPainter &painter, const QRectF &track, qreal position, b
                        bool focused, bool hovered);
 
 // An on/off switch (52 × 32): gold track when on, outlined when off.
-class ToggleSwitch : public QAbstractButton
+class VELMORA_UI_EXPORT ToggleSwitch : public QAbstractButton
 {
     Q_OBJECT
 

@@ -78,7 +78,8 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
     calls.appVersion = services.appVersion;
     calls.tray = services.tray;
     // A development run must not make the desktop start a build-tree program at every sign-in.
-    calls.autostart = m_config.isDevelopment() ? nullptr : services.autostart;
+    calls.autostart =
+        m_config.isDevelopment() && !m_config.developmentAutostart ? nullptr : services.autostart;
     calls.sound = services.ringSound;
     calls.executablePath = QCoreApplication::applicationFilePath();
     calls.assetFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/assets/desktop");

@@ -2,6 +2,7 @@
 
 #include "core/quiet_hours.h"
 #include "core/test_call.h"
+#include "velmora_ui_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -22,7 +23,7 @@ class ToggleSwitch;
 class WindowLifecycle;
 
 // "Apeluri Arena": start with the OS, the quiet hours, and a test call followed to a verdict.
-class CallSettingsScreen : public QWidget
+class VELMORA_UI_EXPORT CallSettingsScreen : public QWidget
 {
     Q_OBJECT
 

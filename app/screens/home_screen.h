@@ -4,6 +4,7 @@
 #include "core/session.h"
 #include "core/web_target.h"
 #include "home/home_parts.h"
+#include "velmora_ui_export.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -32,7 +33,7 @@ struct HomeSettingsRequest
 
 // The first tab for every user: the dashboard from "me/home" as one scrolling list (header, live
 // Arena rooms, the body of the user's profile), with pull-to-refresh.
-class HomeScreen : public QWidget
+class VELMORA_UI_EXPORT HomeScreen : public QWidget
 {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/accounts.h"
+#include "velmora_ui_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -26,7 +27,7 @@ class ProgressSpinner;
 class TextField;
 
 // Where a user signs in: the form, or a one-tap chooser of the accounts remembered here.
-class LoginScreen : public QWidget
+class VELMORA_UI_EXPORT LoginScreen : public QWidget
 {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 
 #include "core/notifications.h"
 #include "core/web_target.h"
+#include "velmora_ui_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -21,7 +22,7 @@ class RefreshList;
 // The last tab for every user: the latest notifications from the platform, each opening its
 // page or, when it points nowhere the program knows, a sheet with its whole text. Keeps the root
 // screen's badge on the unread count.
-class NotificationsScreen : public QWidget
+class VELMORA_UI_EXPORT NotificationsScreen : public QWidget
 {
     Q_OBJECT
 

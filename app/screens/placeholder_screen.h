@@ -1,11 +1,13 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QWidget>
 
 namespace velmora {
 
 // Stands in for a screen whose work has not landed yet, and says so.
-class PlaceholderScreen : public QWidget
+class VELMORA_UI_EXPORT PlaceholderScreen : public QWidget
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -17,7 +19,7 @@ class TextBlock;
 
 // The caller's initials in a circle with a gentle pulse around it, and the phone sign on a badge
 // (the sign alone, large, for a test call, which has no caller to show).
-class RingBadge : public QWidget
+class VELMORA_UI_EXPORT RingBadge : public QWidget
 {
     Q_OBJECT
 
@@ -45,7 +47,7 @@ private:
 
 // The call dialog: who calls and for what, refuse or answer, and the seconds it still rings.
 // It only reads the ring and hands the buttons to it; the ring closes the dialog.
-class RingDialog : public QWidget
+class VELMORA_UI_EXPORT RingDialog : public QWidget
 {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 
 #include "core/role_helper.h"
 #include "core/web_target.h"
+#include "velmora_ui_export.h"
 
 #include "kit/screen_stack.h"
 
@@ -52,7 +53,7 @@ struct RootPage
 // The signed-in shell: the tabs of the user's role at the bottom, the chosen tab's page above; on
 // a wide window the tabs stand as a rail on the left. Ctrl+1… choose a tab, Ctrl+, opens the
 // settings.
-class RootScreen : public QWidget, public BackHandler
+class VELMORA_UI_EXPORT RootScreen : public QWidget, public BackHandler
 {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 
 #include "home_screen.h"
 #include "services/zelk_updater.h"
+#include "velmora_ui_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -16,7 +17,7 @@ class Preferences;
 
 // The application's settings over the root, opened from the home header: the profile header,
 // the Arena calls, the account and the application's version with a manual update check.
-class SettingsScreen : public QWidget
+class VELMORA_UI_EXPORT SettingsScreen : public QWidget
 {
     Q_OBJECT
 

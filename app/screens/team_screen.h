@@ -3,6 +3,7 @@
 #include "core/team_progress.h"
 #include "core/web_target.h"
 #include "kit/refresh_list.h"
+#include "velmora_ui_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -20,7 +21,7 @@ class TextBlock;
 // How an instructor's teams are doing, from "staff/progress": per team a summary, the children
 // who need a nudge and one card per child that opens the child's journal. The root's tab covers
 // all of the user's teams; the page pushed from a team card covers one.
-class TeamScreen : public QWidget
+class VELMORA_UI_EXPORT TeamScreen : public QWidget
 {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "kit/dialog.h"
 #include "kit/screen_stack.h"
 #include "services/update_offer.h"
+#include "velmora_ui_export.h"
 
 #include <QCoro/QCoroTask>
 
@@ -16,7 +17,7 @@ class ZelkUpdater;
 
 // The offer of a newer version: its notes, then the download's progress and messages, and the
 // install. A forced update cannot be closed; an optional one not while it downloads.
-class UpdateDialog : public AlertDialog, public DismissGuard
+class VELMORA_UI_EXPORT UpdateDialog : public AlertDialog, public DismissGuard
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QWidget>
 
 namespace velmora {
@@ -10,7 +12,7 @@ class ScreenStack;
 
 // The application root: the frame that holds the screen stack inside the brand stage, with its
 // first screen chosen once by the signed-in flag read at start (the caller builds it).
-class VelmoraApp : public QWidget
+class VELMORA_UI_EXPORT VelmoraApp : public QWidget
 {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json_text.h"
+#include "velmora_core_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -56,7 +57,7 @@ public:
 // The call logic that does not depend on how a call arrives: the quiet hours, the Arena room
 // after an answer, the device checks, and the push path with its report to the call-reply
 // endpoint.
-class ArenaCallService : public QObject
+class VELMORA_CORE_EXPORT ArenaCallService : public QObject
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_core_export.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -16,7 +18,7 @@ class DesktopCallService;
 // dialog with its countdown, and exactly one final status ("accepted", "declined", "missed")
 // unless the poll closes it first. Shared ownership keeps it alive while its own steps still
 // run after the service has let go of it.
-class CallRing : public QObject, public std::enable_shared_from_this<CallRing>
+class VELMORA_CORE_EXPORT CallRing : public QObject, public std::enable_shared_from_this<CallRing>
 {
     Q_OBJECT
 

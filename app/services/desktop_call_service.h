@@ -2,6 +2,7 @@
 
 #include "core/json_text.h"
 #include "core/startup.h"
+#include "velmora_core_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -51,7 +52,7 @@ struct CallRecord
 // Keeps the program resident and rings for Arena calls: the main window's options, the tray,
 // start with the OS and close-to-tray, the device registration, the call poll and the one ring
 // presented at a time. One object lives for the process.
-class DesktopCallService : public QObject, public ResidentStart
+class VELMORA_CORE_EXPORT DesktopCallService : public QObject, public ResidentStart
 {
     Q_OBJECT
 

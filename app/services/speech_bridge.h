@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/single_flight.h"
+#include "velmora_core_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -22,7 +23,7 @@ class SpeechRecognizer;
 // web view, one dictation at a time in the whole program, with the words heard so far streamed
 // into the page that asked (window.VelmoraSTT.onPartial) and its call answered with
 // {"text": ...} or {"error": ...} exactly once.
-class SpeechBridge : public QObject
+class VELMORA_CORE_EXPORT SpeechBridge : public QObject
 {
     Q_OBJECT
 

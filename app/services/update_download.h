@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmora_core_export.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -54,7 +56,7 @@ private:
 // Wakes a waiting download once per `arm`: at the reply's next sign of life (head, data, end) or
 // when the limit passes. One wake-up per arming, because a wait resumes through a queued call and
 // a second one still queued would resume a coroutine that has already moved on.
-class TransferWatch : public QObject
+class VELMORA_CORE_EXPORT TransferWatch : public QObject
 {
     Q_OBJECT
 

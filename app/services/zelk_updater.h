@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/installer_launcher.h"
+#include "velmora_core_export.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -48,7 +49,7 @@ struct ZelkUpdateInfo
 
 // Asks the platform's web server whether a newer version of the program exists, and downloads
 // and verifies its installer.
-class ZelkUpdater : public QObject
+class VELMORA_CORE_EXPORT ZelkUpdater : public QObject
 {
     Q_OBJECT
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "velmora_ui_export.h"
+
 #include <QProxyStyle>
 
 namespace velmora {
 
 // Fusion underneath, with the parts that a style sheet cannot draw well in the brand's colours:
 // check boxes, focus outlines and the password mask.
-class BrandStyle : public QProxyStyle
+class VELMORA_UI_EXPORT BrandStyle : public QProxyStyle
 {
     Q_OBJECT
 

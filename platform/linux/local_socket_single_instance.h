@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/single_instance.h"
+#include "velmora_platform_export.h"
 
 #include <QLocalServer>
 #include <QLockFile>
@@ -11,7 +12,7 @@ namespace velmora {
 
 // The first start takes a lock file in the user's runtime folder (atomic, so two racing starts
 // leave exactly one winner) and listens on a local socket; a later start asks it to come forward.
-class LocalSocketSingleInstance : public SingleInstance
+class VELMORA_PLATFORM_EXPORT LocalSocketSingleInstance : public SingleInstance
 {
     Q_OBJECT
 

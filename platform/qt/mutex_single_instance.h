@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/single_instance.h"
+#include "velmora_platform_export.h"
 
 #include <QAbstractNativeEventFilter>
 
@@ -11,7 +12,8 @@ namespace velmora {
 // Windows: the session's named mutex "Local\<id>.single". A later start finds the first
 // instance's marked window, shows, restores and raises it itself (it holds the foreground
 // right), then tells it, so that the first instance's toolkit catches up with the window's state.
-class MutexSingleInstance : public SingleInstance, public QAbstractNativeEventFilter
+class VELMORA_PLATFORM_EXPORT MutexSingleInstance : public SingleInstance,
+                                                    public QAbstractNativeEventFilter
 {
     Q_OBJECT
 

@@ -1,4 +1,4 @@
-#include "sim_client.h"
+#include "client_journey.h"
 #include "sink_recorder.h"
 
 #include <QDir>
@@ -20,86 +20,9 @@
 #include <memory>
 #include <optional>
 
-namespace {
-
-const QString kEmail = QStringLiteral("maria.popescu@velmora.test");
-const QString kPassword = QStringLiteral("maria2024");
-
-// The browser engine's first start is slow on a loaded machine.
-constexpr int kStartMs = 30000;
-constexpr int kStepMs = 30000;
-constexpr int kTypingMs = 15000;
-constexpr int kWebMs = 60000;
-// A widget that has not moved for this long is where the program says it is.
-constexpr qint64 kSettledMs = 300;
-constexpr int kTailLines = 40;
-// No window wider than this is the tray icon.
-constexpr int kTrayIconMax = 64;
-
-// A line of the program's log: its category and the start of its message.
-struct Expected
-{
-    QByteArray category;
-    QByteArray message;
-};
-
-struct LogLine
-{
-    qint64 receivedMs = 0; // on the test's clock
-    QByteArray category;   // empty for lines that are not the program's own messages
-    QByteArray message;
-};
-
-QJsonObject bodyOf(const QJsonObject &recorded)
-{
-    return QJsonDocument::fromJson(recorded.value(QStringLiteral("body")).toString().toUtf8())
-        .object();
-}
-
-QString headerOf(const QJsonObject &recorded, const QString &name)
-{
-    for (const QJsonValue &pair : recorded.value(QStringLiteral("headers")).toArray()) {
-        const QJsonArray header = pair.toArray();
-        if (header.at(0).toString().compare(name, Qt::CaseInsensitive) == 0)
-            return header.at(1).toString();
-    }
-    return {};
-}
-
-// Every process below the given one, read from /proc.
-QList<qint64> descendantsOf(qint64 root)
-{
-    QMultiHash<qint64, qint64> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // The command name may hold spaces; the parent id is the second field after it.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children.insert(fields.at(1).toLongLong(), pid);
-    }
-    QList<qint64> found;
-    QList<qint64> queue{root};
-    while (!queue.isEmpty()) {
-        const QList<qint64> next = children.values(queue.takeFirst());
-        found += next;
-        queue += next;
-    }
-    return found;
-}
-
-} // namespace
-
 // The real program and the platform simulator as separate processes, driven like a user would:
 // keys and clicks through the X server, at the places the program reports for its widgets.
-class SignedInJourneyTest : public QObject
+class SignedInJourneyTest : public ClientJourney
 {
     Q_OBJECT
 
@@ -113,55 +36,15 @@ private slots:
     void aNewerVersionIsOfferedAfterTheStart();
 
 private:
-    void startSimulator();
     void startKeyring();
     void startClient(const QStringList &extraArguments = {});
-    bool signIn(bool *typedOnce = nullptr);
     bool quitFromTheTray();
     QString storedSecret(const QString &key);
     void checkNothingLeaks(const QStringList &secrets);
     // The shared libraries the client has mapped.
     QStringList mappedLibraries() const;
-    QProcess *startChild(const QString &program, const QStringList &arguments,
-                         const QProcessEnvironment &environment,
-                         QProcess::ProcessChannelMode mode = QProcess::SeparateChannels);
-    void stopClient();
 
-    void readClient();
-    qsizetype next(const QByteArray &category, const QByteArray &message) const;
-    bool introDone() const;
-    bool awaitLine(const QByteArray &category, const QByteArray &message, int timeoutMs,
-                   const QList<Expected> &failures = {});
-    std::optional<QRect> placeOf(const QByteArray &name, qint64 *reportedMs = nullptr) const;
-    bool click(const QByteArray &name, int timeoutMs = kStepMs);
-    bool xdotool(const QStringList &arguments);
-    QList<std::pair<QString, QRect>> clientWindows();
-    bool bringWindowForward();
-    bool press(const QString &key);
-    bool type(const QString &text);
-    bool typeCredentials();
-    QString failure(const QString &expected) const;
-
-    QJsonObject control(const QString &call);
-    QJsonObject recorded(const QString &route);
-    // The statuses the program reported for its calls, in order.
-    QStringList callStatuses();
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::vector<std::unique_ptr<QProcess>> m_children;
-    QProcess *m_client = nullptr;
     QString m_busAddress;
-    QString m_port;
-    QString m_caPath;
-    std::unique_ptr<SimClient> m_sim;
-
-    QElapsedTimer m_clock;
-    QByteArray m_partial;
-    QByteArray m_output; // everything the program wrote, as it wrote it
-    QList<LogLine> m_lines;
-    // Where the next step starts looking, so that the steps are seen in order.
-    qsizetype m_mark = 0;
-    QString m_failure;
 };
 
 void SignedInJourneyTest::initTestCase()
@@ -188,21 +71,7 @@ void SignedInJourneyTest::init()
 
 void SignedInJourneyTest::cleanup()
 {
-    stopClient();
-    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
-        (*it)->terminate();
-        if (!(*it)->waitForFinished(5000)) {
-            (*it)->kill();
-            (*it)->waitForFinished(5000);
-        }
-    }
-    m_children.clear();
-    m_client = nullptr;
-    m_sim.reset();
-    m_lines.clear();
-    m_partial.clear();
-    m_output.clear();
-    m_mark = 0;
+    stopChildren();
     m_dir.reset();
 }
 
@@ -376,37 +245,6 @@ QStringList SignedInJourneyTest::mappedLibraries() const
     return libraries;
 }
 
-QProcess *SignedInJourneyTest::startChild(const QString &program, const QStringList &arguments,
-                                          const QProcessEnvironment &environment,
-                                          QProcess::ProcessChannelMode mode)
-{
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(mode);
-    process->start(program, arguments);
-    m_children.push_back(std::move(process));
-    return m_children.back().get();
-}
-
-void SignedInJourneyTest::startSimulator()
-{
-    QProcess *sim =
-        startChild(QStringLiteral(VELMORA_SIM_PATH),
-                   {QStringLiteral("--data-dir"), m_dir->filePath(QStringLiteral("sim"))},
-                   QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY2_WITH_TIMEOUT(sim->canReadLine(), qPrintable(sim->readAllStandardError()), 20000);
-    const QString banner = QString::fromUtf8(sim->readLine()).trimmed();
-    static const QRegularExpression pattern(
-        QStringLiteral("^velmora-platform-sim https://127\\.0\\.0\\.1:(\\d+) ca=(.+)$"));
-    const QRegularExpressionMatch match = pattern.match(banner);
-    QVERIFY2(match.hasMatch(), qPrintable(banner));
-    m_port = match.captured(1);
-    m_caPath = match.captured(2);
-    const QList<QSslCertificate> authority = QSslCertificate::fromPath(m_caPath);
-    QCOMPARE(authority.size(), 1);
-    m_sim = std::make_unique<SimClient>(authority.first());
-}
-
 // The program keeps its session and remembered accounts in the keyring under its own name; a
 // keyring of this test alone keeps other runs and parallel tests out of them.
 void SignedInJourneyTest::startKeyring()
@@ -443,34 +281,6 @@ void SignedInJourneyTest::startKeyring()
         return ask.readAllStandardOutput().contains("boolean true");
     };
     QTRY_VERIFY2_WITH_TIMEOUT(serving(), qPrintable(keyring->readAllStandardError()), 20000);
-}
-
-// A fresh profile has no saved account: the form, with the keyboard in the e-mail field. Done
-// once the home has painted; `typedOnce` tells whether the first typing reached the form.
-bool SignedInJourneyTest::signIn(bool *typedOnce)
-{
-    if (!awaitLine("velmora.journey", "login shown", kStartMs) ||
-        !awaitLine("velmora.startup", "window visible", kStartMs) ||
-        !awaitLine("velmora.startup", "first frame", kStartMs))
-        return false;
-    if (!placeOf("login_email")) {
-        m_failure = failure(QStringLiteral("the e-mail field on screen"));
-        return false;
-    }
-    if (!bringWindowForward() || !typeCredentials())
-        return false;
-    const QList<Expected> refused{{"velmora.automation", "key login_error"}};
-    const bool once = awaitLine("velmora.journey", "sign-in pressed", kTypingMs, refused);
-    if (typedOnce)
-        *typedOnce = once;
-    if (!once) {
-        qWarning("the typing did not reach the form; clicking the e-mail field and typing again");
-        m_mark = m_lines.size();
-        if (!click("login_email") || !typeCredentials() ||
-            !awaitLine("velmora.journey", "sign-in pressed", kStepMs, refused))
-            return false;
-    }
-    return awaitLine("velmora.journey", "home painted", kStepMs, refused);
 }
 
 // A right click on the icon next to the clock opens its menu; its last entry quits.
@@ -529,9 +339,7 @@ void SignedInJourneyTest::ringWhileHiddenAnswerIntoTheRoomAndQuitFromTheTray()
     QCOMPARE(m_client->exitCode(), 0);
 
     // As the OS starts it at sign-in: hidden, with the session kept in the keyring.
-    m_lines.clear();
-    m_partial.clear();
-    m_mark = 0;
+    forgetLog();
     startClient({QStringLiteral("--hidden")});
     QVERIFY2(awaitLine("velmora.journey", "call polled", kStartMs), qPrintable(m_failure));
     QVERIFY2(next("velmora.startup", "window visible") < 0, "a hidden start showed the window");
@@ -540,14 +348,8 @@ void SignedInJourneyTest::ringWhileHiddenAnswerIntoTheRoomAndQuitFromTheTray()
     QVERIFY(recorder.start(sink));
     QTest::qWait(300);
     QVERIFY2(recorder.loudest(0, recorder.samples()) < silentRms, "the sink is not quiet");
-    const SimReply queued =
-        m_sim->post(QUrl(QStringLiteral("https://127.0.0.1:%1/_sim/calls").arg(m_port)),
-                    QJsonDocument(QJsonObject{{QStringLiteral("email"), kEmail},
-                                              {QStringLiteral("session_id"), 4127}})
-                        .toJson());
-    QCOMPARE(queued.status, 200);
-    const QByteArray callId =
-        QByteArray::number(queued.json().value(QStringLiteral("call_id")).toInteger());
+    const QByteArray callId = queueCall(4127);
+    QVERIFY2(!callId.isEmpty(), "the simulator did not queue the call");
     const qsizetype queuedAt = recorder.samples();
 
     // Within one poll: the window comes up with the dialog, and the ring is heard.
@@ -650,11 +452,8 @@ void SignedInJourneyTest::startClient(const QStringList &extraArguments)
     environment.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-                       QStringLiteral("velmora.startup.debug=true;velmora.journey.debug=true;"
-                                      "velmora.automation.debug=true"));
-    environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"),
-                       QStringLiteral("%{time process} %{category} %{message}"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules());
+    environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), messagePattern());
 
     // localhost, not the address: the browser engine refuses the certificate for a bare IP.
     m_client = startChild(QStringLiteral(VEL_MORA_PATH),
@@ -664,271 +463,6 @@ void SignedInJourneyTest::startClient(const QStringList &extraArguments)
                           environment, QProcess::MergedChannels);
     connect(m_client, &QProcess::readyRead, this, &SignedInJourneyTest::readClient);
     QVERIFY2(m_client->waitForStarted(10000), qPrintable(m_client->errorString()));
-}
-
-void SignedInJourneyTest::stopClient()
-{
-    if (!m_client || m_client->state() == QProcess::NotRunning)
-        return;
-    // The browser engine's helpers are the program's children; none may outlive the test.
-    const QList<qint64> helpers = descendantsOf(m_client->processId());
-    m_client->kill();
-    m_client->waitForFinished(5000);
-    for (qint64 pid : helpers)
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-}
-
-void SignedInJourneyTest::readClient()
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\s*\\d+\\.\\d+ (\\S+) (.*)$"));
-    const QByteArray output = m_client->readAll();
-    m_output += output;
-    m_partial += output;
-    qsizetype end = 0;
-    while ((end = m_partial.indexOf('\n')) >= 0) {
-        const QString text = QString::fromUtf8(m_partial.left(end));
-        m_partial.remove(0, end + 1);
-        LogLine line{m_clock.elapsed(), {}, text.toUtf8()};
-        const QRegularExpressionMatch match = pattern.match(text);
-        if (match.hasMatch()) {
-            line.category = match.captured(1).toUtf8();
-            line.message = match.captured(2).toUtf8();
-        }
-        m_lines.append(line);
-    }
-}
-
-bool SignedInJourneyTest::introDone() const
-{
-    return std::any_of(m_lines.cbegin(), m_lines.cend(), [](const LogLine &line) {
-        return line.category == "velmora.journey" && line.message == "intro done";
-    });
-}
-
-qsizetype SignedInJourneyTest::next(const QByteArray &category, const QByteArray &message) const
-{
-    for (qsizetype i = m_mark; i < m_lines.size(); ++i) {
-        if (m_lines[i].category == category && m_lines[i].message.startsWith(message))
-            return i;
-    }
-    return -1;
-}
-
-// Waits for a line after the previous step's; a failure line or the program's end stops the wait.
-bool SignedInJourneyTest::awaitLine(const QByteArray &category, const QByteArray &message,
-                                    int timeoutMs, const QList<Expected> &failures)
-{
-    const auto failed = [&]() -> std::optional<Expected> {
-        for (const Expected &failure : failures) {
-            if (next(failure.category, failure.message) >= 0)
-                return failure;
-        }
-        return std::nullopt;
-    };
-    const auto done = [&] {
-        return next(category, message) >= 0 || failed() ||
-               m_client->state() == QProcess::NotRunning;
-    };
-    // The outcome is read again below, to tell why the wait ended.
-    [[maybe_unused]] const bool ended = QTest::qWaitFor(done, timeoutMs);
-    const QString expected =
-        QStringLiteral("%1 %2").arg(QString::fromUtf8(category), QString::fromUtf8(message));
-    const qsizetype found = next(category, message);
-    const std::optional<Expected> seen = failed();
-    if (found >= 0 && !seen) {
-        m_mark = found + 1;
-        return true;
-    }
-    if (seen)
-        m_failure = failure(expected + QStringLiteral(", but saw ") +
-                            QString::fromUtf8(seen->category + ' ' + seen->message));
-    else if (m_client->state() == QProcess::NotRunning)
-        m_failure = failure(
-            expected +
-            QStringLiteral(", but the program ended (exit code %1)").arg(m_client->exitCode()));
-    else
-        m_failure = failure(expected + QStringLiteral(" within %1 s").arg(timeoutMs / 1000));
-    return false;
-}
-
-// The latest report for a widget, unless it has gone since.
-std::optional<QRect> SignedInJourneyTest::placeOf(const QByteArray &name, qint64 *reportedMs) const
-{
-    for (qsizetype i = m_lines.size() - 1; i >= 0; --i) {
-        const LogLine &line = m_lines[i];
-        if (line.category != "velmora.automation")
-            continue;
-        const QList<QByteArray> words = line.message.split(' ');
-        if (words.size() < 2 || words.at(1) != name)
-            continue;
-        if (words.first() == "gone" || words.size() != 6)
-            return std::nullopt;
-        if (reportedMs)
-            *reportedMs = line.receivedMs;
-        return QRect(words.at(2).toInt(), words.at(3).toInt(), words.at(4).toInt(),
-                     words.at(5).toInt());
-    }
-    return std::nullopt;
-}
-
-// Clicks the centre of a widget once it is on screen and has stopped moving.
-bool SignedInJourneyTest::click(const QByteArray &name, int timeoutMs)
-{
-    const auto settled = [&] {
-        qint64 reported = 0;
-        // The page fades in over the intro and takes the pointer only once it is in.
-        return placeOf(name, &reported) && m_clock.elapsed() - reported >= kSettledMs &&
-               introDone();
-    };
-    if (!QTest::qWaitFor(settled, timeoutMs) && !settled()) {
-        m_failure = failure(QStringLiteral("%1 on screen within %2 s")
-                                .arg(QString::fromUtf8(name))
-                                .arg(timeoutMs / 1000));
-        return false;
-    }
-    const QPoint centre = placeOf(name)->center();
-    if (!bringWindowForward())
-        return false;
-    // What the program said before the click cannot be the answer to it.
-    m_mark = m_lines.size();
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                    QString::number(centre.x()), QString::number(centre.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
-}
-
-bool SignedInJourneyTest::xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    const bool finished = process.waitForFinished(15000);
-    if (!finished)
-        process.kill();
-    if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        return true;
-    m_failure =
-        failure(QStringLiteral("xdotool %1 to succeed; it said: %2")
-                    .arg(arguments.join(u' '), QString::fromUtf8(process.readAllStandardError())));
-    return false;
-}
-
-// The program's visible X windows with their places on screen: the main window, and the tray
-// icon once a tray host has taken it in.
-QList<std::pair<QString, QRect>> SignedInJourneyTest::clientWindows()
-{
-    QList<std::pair<QString, QRect>> found;
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--pid"), QString::number(m_client->processId())});
-    search.waitForFinished(10000);
-    const QList<QByteArray> ids = search.readAllStandardOutput().trimmed().split('\n');
-    for (const QByteArray &id : ids) {
-        if (id.isEmpty())
-            continue;
-        QProcess geometry;
-        geometry.start(QStringLiteral("xdotool"),
-                       {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                        QString::fromLatin1(id)});
-        geometry.waitForFinished(10000);
-        QHash<QByteArray, int> values;
-        for (const QByteArray &line : geometry.readAllStandardOutput().split('\n')) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0)
-                values.insert(line.left(equals), line.mid(equals + 1).toInt());
-        }
-        found.append(
-            {QString::fromLatin1(id), QRect(values.value("X"), values.value("Y"),
-                                            values.value("WIDTH"), values.value("HEIGHT"))});
-    }
-    return found;
-}
-
-// There is no window manager under Xvfb: raise the window and give it the keyboard, as one would.
-bool SignedInJourneyTest::bringWindowForward()
-{
-    std::optional<std::pair<QString, QRect>> main;
-    const auto found = [&] {
-        main.reset();
-        for (const auto &window : clientWindows()) {
-            // The largest: a docked tray icon is a window of the program too.
-            if (!main || window.second.width() * window.second.height() >
-                             main->second.width() * main->second.height())
-                main = window;
-        }
-        return main && main->second.width() > kTrayIconMax;
-    };
-    if (!QTest::qWaitFor(found, 10000) && !found()) {
-        m_failure =
-            failure(QStringLiteral("a visible window of process %1").arg(m_client->processId()));
-        return false;
-    }
-    return xdotool({QStringLiteral("windowraise"), main->first}) &&
-           xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main->first});
-}
-
-bool SignedInJourneyTest::press(const QString &key)
-{
-    if (!bringWindowForward())
-        return false;
-    m_mark = m_lines.size();
-    return xdotool({QStringLiteral("key"), key});
-}
-
-bool SignedInJourneyTest::type(const QString &text)
-{
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
-}
-
-// Return in the e-mail field moves on to the password; Return there signs in. Whatever the fields
-// hold is replaced.
-bool SignedInJourneyTest::typeCredentials()
-{
-    const QStringList selectAll{QStringLiteral("key"), QStringLiteral("ctrl+a")};
-    const QStringList enter{QStringLiteral("key"), QStringLiteral("Return")};
-    return xdotool(selectAll) && type(kEmail) && xdotool(enter) && xdotool(selectAll) &&
-           type(kPassword) && xdotool(enter);
-}
-
-// Prints the program's latest lines, which QTest would cut short in a failure message, and
-// returns what was expected.
-QStringList SignedInJourneyTest::callStatuses()
-{
-    const QJsonObject calls = control(QStringLiteral("calls"));
-    QStringList statuses;
-    for (const QJsonValue &status : calls.value(QStringLiteral("statuses")).toArray())
-        statuses.append(status.toObject().value(QStringLiteral("status")).toString());
-    return statuses;
-}
-
-QString SignedInJourneyTest::failure(const QString &expected) const
-{
-    QString text = QStringLiteral("expected ") + expected + QStringLiteral("; client log tail:\n");
-    for (qsizetype i = std::max<qsizetype>(0, m_lines.size() - kTailLines); i < m_lines.size();
-         ++i) {
-        const LogLine &line = m_lines[i];
-        if (i == m_mark)
-            text += QStringLiteral("  ---- this step ----\n");
-        text += QStringLiteral("  %1 ms  ").arg(line.receivedMs, 6) +
-                QString::fromUtf8(line.category.isEmpty() ? line.message
-                                                          : line.category + ' ' + line.message) +
-                u'\n';
-    }
-    qWarning().noquote() << text;
-    return expected;
-}
-
-QJsonObject SignedInJourneyTest::control(const QString &call)
-{
-    const SimReply reply =
-        m_sim->get(QUrl(QStringLiteral("https://127.0.0.1:%1/_sim/%2").arg(m_port, call)));
-    if (reply.status != 200)
-        qWarning().noquote() << "simulator control" << call << "answered" << reply.status;
-    return reply.json();
-}
-
-QJsonObject SignedInJourneyTest::recorded(const QString &route)
-{
-    return control(QStringLiteral("requests?route=") + route);
 }
 
 QTEST_GUILESS_MAIN(SignedInJourneyTest)

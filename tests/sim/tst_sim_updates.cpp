@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QNetworkProxy>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -244,6 +245,29 @@ void TestSimUpdates::announcedInstallerDownloadsWholeAndMatchesItsDigest()
     QCOMPARE(control(u"update/installer"_qs, otherSeed).status, 200);
     QVERIFY(board().installer().sha256 != sha256.toLatin1());
     QVERIFY(board().installer().etag != etag);
+
+    // A real file's bytes, as they were when set.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"setup.exe"_qs);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("MZ a real program");
+    file.close();
+    QCOMPARE(control(u"update/installer"_qs, {{u"file"_qs, path}}).status, 200);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(" changed later");
+    file.close();
+    const QJsonObject fromFile = f().client->get(at(kCheckQuery)).json();
+    QCOMPARE(fromFile[u"file_size"_qs].toInteger(), 17);
+    const Fetched real = finish(startDownload(QUrl(fromFile[u"download_url"_qs].toString())));
+    QCOMPARE(real.body, QByteArray("MZ a real program"));
+    QCOMPARE(QString::fromLatin1(sha256Of(real.body)), fromFile[u"sha256"_qs].toString());
+    for (const QJsonObject &refused :
+         {QJsonObject{{u"file"_qs, folder.filePath(u"missing.exe"_qs)}},
+          QJsonObject{{u"file"_qs, u"setup.exe"_qs}}, QJsonObject{{u"file"_qs, folder.path()}},
+          QJsonObject{{u"file"_qs, path}, {u"size"_qs, 10}}}) {
+        QCOMPARE(control(u"update/installer"_qs, refused).status, 400);
+    }
 }
 
 void TestSimUpdates::rangesAndIfRange_data()

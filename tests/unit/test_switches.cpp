@@ -26,28 +26,38 @@ private slots:
         QTest::addColumn<QString>("host"); // as a development build reads it; empty: compiled-in
         QTest::addColumn<QString>("authority");
         QTest::addColumn<int>("pollMs");             // as a development build reads it
-        QTest::addColumn<bool>("developmentSwitch"); // one of the three was given
-        QTest::newRow("none") << QStringList() << QString() << QString() << 4000 << false;
+        QTest::addColumn<bool>("autostart");         // as a development build reads it
+        QTest::addColumn<bool>("developmentSwitch"); // one of the four was given
+        QTest::newRow("none") << QStringList() << QString() << QString() << 4000 << false << false;
         QTest::newRow("host and authority")
             << QStringList{QStringLiteral("--platform-host=localhost:8443"),
                            QStringLiteral("--dev-ca=/tmp/ca.pem")}
-            << QStringLiteral("localhost:8443") << QStringLiteral("/tmp/ca.pem") << 4000 << true;
+            << QStringLiteral("localhost:8443") << QStringLiteral("/tmp/ca.pem") << 4000 << false
+            << true;
         QTest::newRow("the last one counts")
             << QStringList{QStringLiteral("--platform-host=a.test"),
                            QStringLiteral("--platform-host=b.test:1")}
-            << QStringLiteral("b.test:1") << QString() << 4000 << true;
-        QTest::newRow("authority alone") << QStringList{QStringLiteral("--dev-ca=ca.pem")}
-                                         << QString() << QStringLiteral("ca.pem") << 4000 << true;
+            << QStringLiteral("b.test:1") << QString() << 4000 << false << true;
+        QTest::newRow("authority alone")
+            << QStringList{QStringLiteral("--dev-ca=ca.pem")} << QString()
+            << QStringLiteral("ca.pem") << 4000 << false << true;
         QTest::newRow("empty host") << QStringList{QStringLiteral("--platform-host=")} << QString()
-                                    << QString() << 4000 << true;
+                                    << QString() << 4000 << false << true;
         QTest::newRow("names without a value")
             << QStringList{QStringLiteral("--platform-host"), QStringLiteral("--dev-ca")}
-            << QString() << QString() << 4000 << false;
+            << QString() << QString() << 4000 << false << false;
         QTest::newRow("poll and hidden")
             << QStringList{QStringLiteral("--hidden"), QStringLiteral("--call-poll-ms=100")}
-            << QString() << QString() << 100 << true;
+            << QString() << QString() << 100 << false << true;
         QTest::newRow("poll too short") << QStringList{QStringLiteral("--call-poll-ms=49")}
-                                        << QString() << QString() << 4000 << true;
+                                        << QString() << QString() << 4000 << false << true;
+        QTest::newRow("start with the OS")
+            << QStringList{QStringLiteral("--platform-host=localhost:1"),
+                           QStringLiteral("--dev-autostart")}
+            << QStringLiteral("localhost:1") << QString() << 4000 << true << true;
+        QTest::newRow("start with the OS, misspelt")
+            << QStringList{QStringLiteral("--dev-autostart=1")} << QString() << QString() << 4000
+            << false << false;
     }
     void fromArguments()
     {
@@ -55,6 +65,7 @@ private slots:
         QFETCH(QString, host);
         QFETCH(QString, authority);
         QFETCH(int, pollMs);
+        QFETCH(bool, autostart);
         QFETCH(bool, developmentSwitch);
 #ifdef VELMORA_DEVELOPMENT
         Q_UNUSED(developmentSwitch);
@@ -66,15 +77,18 @@ private slots:
         if (developmentSwitch)
             QTest::ignoreMessage(
                 QtWarningMsg,
-                "--platform-host=, --dev-ca= and --call-poll-ms= are ignored in this build");
+                "--platform-host=, --dev-ca=, --call-poll-ms= and --dev-autostart are ignored in "
+                "this build");
         const QString expectedHost = kCompiledHost;
         const QString expectedAuthority;
         pollMs = 4000; // the product's own poll, whatever was asked
+        autostart = false;
 #endif
         const AppConfig config = AppConfig::fromArguments(arguments);
         QCOMPARE(config.platformHost, expectedHost);
         QCOMPARE(config.developmentCaFile, expectedAuthority);
         QCOMPARE(config.callPollMs, pollMs);
+        QCOMPARE(config.developmentAutostart, autostart);
         QCOMPARE(config.isDevelopment(), expectedHost != kCompiledHost);
     }
 };

@@ -1,6 +1,8 @@
 #include "sim/updates.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
 #include <QUrl>
@@ -175,6 +177,18 @@ std::optional<InstallerOptions> InstallerOptions::fromJson(const QJsonObject &ob
     if (seed.bad)
         return fail("seed must be a whole number from 0 to 2^53");
     options.seed = seed.value.value_or(1);
+    const QJsonValue file = object.value(QStringLiteral("file"));
+    if (!file.isUndefined()) {
+        if (size.value || seed.value)
+            return fail("give either file or size and seed");
+        const QFileInfo info(file.toString());
+        if (!file.isString() || !info.isAbsolute() || !info.isFile() || !info.isReadable() ||
+            info.size() > kMaxSize)
+            return fail("file must be the absolute path of a readable file of at most 1073741824 "
+                        "bytes");
+        options.file = info.absoluteFilePath();
+        options.size = info.size();
+    }
     return options;
 }
 
@@ -190,6 +204,7 @@ QJsonObject Installer::toJson() const
             {QStringLiteral("path"), path()},
             {QStringLiteral("size"), options.size},
             {QStringLiteral("seed"), options.seed},
+            {QStringLiteral("file"), options.file.isEmpty() ? QJsonValue() : options.file},
             {QStringLiteral("sha256"), QString::fromLatin1(sha256)},
             {QStringLiteral("etag"), QString::fromLatin1(etag)},
             {QStringLiteral("last_modified"), QString::fromLatin1(lastModified)}};
@@ -322,7 +337,15 @@ void UpdateBoard::makeContent()
     // Let go of the old bytes first: with a large installer, two at once would double the memory
     // (downloads still in flight keep theirs).
     m_installer.content = QByteArray();
-    m_installer.content = pseudoRandomBytes(m_installer.options.size, m_installer.options.seed);
+    if (m_installer.options.file.isEmpty()) {
+        m_installer.content = pseudoRandomBytes(m_installer.options.size, m_installer.options.seed);
+    } else {
+        // Read when set; a file changed afterwards is handed out as it was.
+        QFile file(m_installer.options.file);
+        if (file.open(QIODevice::ReadOnly))
+            m_installer.content = file.readAll();
+        m_installer.options.size = m_installer.content.size();
+    }
     m_installer.sha256 =
         QCryptographicHash::hash(m_installer.content, QCryptographicHash::Sha256).toHex();
     m_installer.etag = '"' + m_installer.sha256.left(32) + '"';

@@ -60,8 +60,11 @@ struct InstallerOptions
     QString name = QStringLiteral("velmora-setup 2.1.0.exe");
     qint64 size = kDefaultSize;
     qint64 seed = 1;
+    // A real program to hand out (the Windows journey's installer): its bytes replace the
+    // generated ones, and its size is the file's.
+    QString file;
 
-    // Reads the optional keys "name", "size" and "seed"; the others keep their defaults.
+    // Reads the optional keys "name", "size", "seed" and "file"; the others keep their defaults.
     static std::optional<InstallerOptions> fromJson(const QJsonObject &object, QString *error);
     bool operator==(const InstallerOptions &) const = default;
 };
