@@ -436,3 +436,10 @@ QByteArray ClientJourney::queueCall(int sessionId)
         return {};
     return QByteArray::number(queued.json().value(QStringLiteral("call_id")).toInteger());
 }
+
+bool ClientJourney::seen(const QByteArray &category, const QByteArray &message) const
+{
+    return std::any_of(m_lines.cbegin(), m_lines.cend(), [&](const LogLine &line) {
+        return line.category == category && line.message.startsWith(message);
+    });
+}

@@ -75,6 +75,8 @@ protected:
 
     void readClient();
     qsizetype next(const QByteArray &category, const QByteArray &message) const;
+    // Anywhere in the program's lines since its start.
+    bool seen(const QByteArray &category, const QByteArray &message) const;
     bool introDone() const;
     bool awaitLine(const QByteArray &category, const QByteArray &message, int timeoutMs,
                    const QList<Expected> &failures = {});

@@ -342,7 +342,7 @@ void SignedInJourneyTest::ringWhileHiddenAnswerIntoTheRoomAndQuitFromTheTray()
     forgetLog();
     startClient({QStringLiteral("--hidden")});
     QVERIFY2(awaitLine("velmora.journey", "call polled", kStartMs), qPrintable(m_failure));
-    QVERIFY2(next("velmora.startup", "window visible") < 0, "a hidden start showed the window");
+    QVERIFY2(!seen("velmora.startup", "window visible"), "a hidden start showed the window");
 
     SinkRecorder recorder;
     QVERIFY(recorder.start(sink));

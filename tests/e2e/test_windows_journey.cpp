@@ -248,8 +248,6 @@ void WindowsJourneyTest::installSignInRememberHideBringForwardAndRing()
     m_mark = 0;
     QVERIFY2(signIn(), qPrintable(m_failure));
     screenshot(QStringLiteral("02-home"));
-    // A connection whose signal the meta-object did not recognise fails silently on Windows.
-    QVERIFY2(!m_output.contains("signal not found"), m_output.constData());
 
     // The session came from the Credential Manager: a new start is signed in at once.
     QVERIFY2(quitWithCtrlQ(), qPrintable(m_failure));
@@ -279,7 +277,8 @@ void WindowsJourneyTest::installSignInRememberHideBringForwardAndRing()
     QVERIFY2(awaitLine("velmora.startup", "window hidden", kStepMs), qPrintable(m_failure));
     QVERIFY2(QTest::qWaitFor([this] { return !mainWindowShown(); }, kStepMs),
              "the window stayed on screen after it was closed");
-    QVERIFY(m_client->state() == QProcess::Running);
+    QTest::qWait(1000);
+    QVERIFY2(m_client->state() == QProcess::Running, "closing the window ended the program");
     screenshot(QStringLiteral("03-tray"));
 
     // A second start leaves at once and brings the first forward.
@@ -298,7 +297,7 @@ void WindowsJourneyTest::installSignInRememberHideBringForwardAndRing()
     forgetLog();
     startClient({QStringLiteral("--hidden")});
     QVERIFY2(awaitLine("velmora.journey", "call polled", kStartMs), qPrintable(m_failure));
-    QVERIFY2(next("velmora.startup", "window visible") < 0, "a hidden start showed the window");
+    QVERIFY2(!seen("velmora.startup", "window visible"), "a hidden start showed the window");
     QVERIFY(!mainWindowShown());
 
     // A call comes while hidden: the window comes up ringing, and the answer is posted once.
@@ -335,6 +334,7 @@ void WindowsJourneyTest::installSignInRememberHideBringForwardAndRing()
              qPrintable(model));
     QTest::qWait(2000);
     QCOMPARE(callStatuses(), QStringList({"delivered", "accepted"}));
+    // A connection whose signal the meta-object does not recognise fails silently on Windows.
     QVERIFY2(!m_output.contains("signal not found"), m_output.constData());
 }
 
@@ -372,7 +372,8 @@ void WindowsJourneyTest::anOfferedUpdateStartsTheInstallerAndTheNewVersionRuns()
     QVERIFY2(signIn(), qPrintable(m_failure));
     QVERIFY2(click("update_main"), qPrintable(m_failure));
     screenshot(QStringLiteral("06-update"));
-    QVERIFY2(m_client->waitForFinished(kWebMs), "the program did not leave for the installer");
+    QVERIFY2(m_client->waitForFinished(kWebMs),
+             qPrintable(failure(QStringLiteral("the program to leave for the installer"))));
     QCOMPARE(m_client->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_client->exitCode(), 0);
 
