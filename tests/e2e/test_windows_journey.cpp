@@ -57,6 +57,7 @@ private:
     QString registryValue(const QString &key, const QString &name);
     void screenshot(const QString &name);
     bool quitWithCtrlQ();
+    bool signInOverSchannel();
 
     QString m_prefix;
 };
@@ -232,6 +233,21 @@ bool WindowsJourneyTest::quitWithCtrlQ()
     return true;
 }
 
+// Wine's Schannel, which runs over GnuTLS, now and then fails the first handshake of a process at
+// once ("GnuTLS error: The requested data were not available", about one run in fifteen under a
+// loaded CI); the form then shows its error, and a user presses again. A sign-in that fails twice
+// fails the test.
+bool WindowsJourneyTest::signInOverSchannel()
+{
+    if (signIn())
+        return true;
+    if (!placeOf("login_error"))
+        return false;
+    qWarning().noquote() << "the first sign-in failed under Wine; pressing it again";
+    return click("login_submit") && awaitLine("velmora.journey", "home painted", kStepMs,
+                                              {{"velmora.automation", "key login_error"}});
+}
+
 void WindowsJourneyTest::installSignInRememberHideBringForwardAndRing()
 {
     install();
@@ -246,7 +262,7 @@ void WindowsJourneyTest::installSignInRememberHideBringForwardAndRing()
     QVERIFY2(awaitLine("velmora.journey", "intro done", kStartMs), qPrintable(m_failure));
     screenshot(QStringLiteral("01-login"));
     m_mark = 0;
-    QVERIFY2(signIn(), qPrintable(m_failure));
+    QVERIFY2(signInOverSchannel(), qPrintable(m_failure));
     screenshot(QStringLiteral("02-home"));
 
     // The session came from the Credential Manager: a new start is signed in at once.
@@ -369,11 +385,11 @@ void WindowsJourneyTest::anOfferedUpdateStartsTheInstallerAndTheNewVersionRuns()
     startClient();
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(signIn(), qPrintable(m_failure));
+    QVERIFY2(signInOverSchannel(), qPrintable(m_failure));
     QVERIFY2(click("update_main"), qPrintable(m_failure));
     screenshot(QStringLiteral("06-update"));
-    QVERIFY2(m_client->waitForFinished(kWebMs),
-             qPrintable(failure(QStringLiteral("the program to leave for the installer"))));
+    if (!m_client->waitForFinished(kWebMs))
+        QFAIL(qPrintable(failure(QStringLiteral("the program to leave for the installer"))));
     QCOMPARE(m_client->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_client->exitCode(), 0);
 
