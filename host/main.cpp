@@ -3,6 +3,7 @@
 
 #include "main/main.h"
 #include "automation_probe.h"
+#include "core/log_redaction.h"
 #include "main_window.h"
 #include "startup_log.h"
 
@@ -12,6 +13,7 @@
 #include "platform/qt/build_app_version.h"
 #include "platform/qt/desktop_url_launcher.h"
 #include "platform/qt/keychain_secure_store.h"
+#include "platform/qt/rotating_log.h"
 #include "platform/qt/settings_preferences.h"
 #include "platform/qt/standard_known_folders.h"
 #include "platform/qt/widget_window_service.h"
@@ -21,6 +23,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QSslCertificate>
 #include <QTimer>
@@ -34,11 +37,44 @@ namespace {
 
 bool g_uiStarted = false;
 QtMessageHandler g_defaultHandler = nullptr;
+std::atomic<velmora::RotatingLog *> g_log = nullptr;
+
+char levelLetter(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return 'D';
+    case QtInfoMsg:
+        return 'I';
+    case QtWarningMsg:
+        return 'W';
+    case QtCriticalMsg:
+        return 'E';
+    case QtFatalMsg:
+        return 'F';
+    }
+    return '?';
+}
+
+// What the program prints also goes to its log on disk, with every secret taken out first.
+void writeToLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    velmora::RotatingLog *log = g_log.load();
+    if (!log)
+        return;
+    const QString line =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u' ' +
+        QLatin1Char(levelLetter(type)) + u' ' +
+        QLatin1String(context.category ? context.category : "default") + QStringLiteral(": ") +
+        message;
+    log->append(velmora::redactSecrets(line).toUtf8());
+}
 
 // A fatal message before the window is up (no display, no platform plugin) means the UI cannot
 // start: leave with exit code 1 rather than an abort.
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    writeToLog(type, context, message);
     if (type == QtFatalMsg && !g_uiStarted) {
         std::fprintf(stderr, "velmora: the window cannot start: %s\n", qPrintable(message));
         std::fflush(stderr);
@@ -77,6 +113,18 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     velmora::AutomationProbe automationProbe;
 
+    velmora::StandardKnownFolders knownFolders;
+    // Static: a late message or a crash after main must still find it.
+    static velmora::RotatingLog log(
+        QDir(knownFolders.applicationSupport()).filePath(QStringLiteral("logs")));
+    if (log.open()) {
+        g_log = &log;
+        velmora::recordFatalSignals(log.descriptor());
+    }
+    qInfo().noquote() << "Velmora" << VELMORA_VERSION << "started, process"
+                      << QCoreApplication::applicationPid() << "with"
+                      << QCoreApplication::arguments().mid(1).join(u' ');
+
     qCDebug(startupLog) << "application object after"
                         << QDateTime::currentMSecsSinceEpoch() - processStart << "ms";
 
@@ -99,7 +147,6 @@ int main(int argc, char **argv)
 
     velmora::SettingsPreferences preferences;
     velmora::KeychainSecureStore secureStore(QStringLiteral("Velmora"));
-    velmora::StandardKnownFolders knownFolders;
     velmora::BuildAppVersion appVersion;
     velmora::WidgetWindowService windowService(window);
     velmora::DesktopUrlLauncher urlLauncher;
@@ -143,6 +190,7 @@ int main(int argc, char **argv)
                                              [&] { return speech.get(); });
     registrar.add<velmora::MicrophonePermission>(
         "microphone", &velmora::PlatformServices::microphone, [&] { return microphone.get(); });
+    services.log = g_log.load();
     if (!services.secureStore || !services.preferences || !services.knownFolders ||
         !services.window || !services.urlLauncher) {
         return 1;
@@ -173,5 +221,7 @@ int main(int argc, char **argv)
     QObject::connect(window, &QObject::destroyed, &application, &QCoreApplication::quit);
 
     app.start(arguments);
-    return application.exec();
+    const int exitCode = application.exec();
+    g_log = nullptr;
+    return exitCode;
 }

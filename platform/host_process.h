@@ -4,6 +4,8 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <atomic>
+
 namespace velmora {
 
 // What the host asks of the OS for its process and window, beyond the platform services.
@@ -25,5 +27,10 @@ bool followSystemTitleBarTheme(quintptr nativeWindow);
 // authority goes into the current user's Root store. Elsewhere Qt's list is enough: true, nothing
 // done.
 bool trustAuthorityInSystemStore(const QList<QByteArray> &authoritiesDer);
+
+// A fatal signal (Linux) leaves its name and the stack in the log, written to the descriptor
+// read when the signal comes (-1: nowhere), before the process ends as it would have. False
+// where nothing is done (Windows).
+bool recordFatalSignals(const std::atomic<int> &logDescriptor);
 
 } // namespace velmora

@@ -2,7 +2,45 @@
 
 #include <QByteArray>
 
+#include <csignal>
+#include <cstring>
+#include <execinfo.h>
+#include <unistd.h>
+
 namespace velmora {
+
+namespace {
+
+const std::atomic<int> *g_crashLog = nullptr;
+
+void writeText(int descriptor, const char *text)
+{
+    // Nothing else can be done about a failed write in a dying process.
+    [[maybe_unused]] const ssize_t written = write(descriptor, text, std::strlen(text));
+}
+
+// Only what is safe in a signal handler: no allocation, no locks, no formatting library.
+void onFatalSignal(int signal)
+{
+    const int descriptor = g_crashLog ? g_crashLog->load() : -1;
+    if (descriptor >= 0) {
+        char number[4] = {};
+        int digits = signal >= 10 ? 2 : 1;
+        for (int index = digits - 1, rest = signal; index >= 0; --index, rest /= 10)
+            number[index] = static_cast<char>('0' + rest % 10);
+        writeText(descriptor, "velmora: the program crashed: signal ");
+        writeText(descriptor, number);
+        writeText(descriptor, " (SIG");
+        writeText(descriptor, sigabbrev_np(signal) ? sigabbrev_np(signal) : "?");
+        writeText(descriptor, ")\n");
+        void *frames[64];
+        backtrace_symbols_fd(frames, backtrace(frames, 64), descriptor);
+    }
+    // SA_RESETHAND put the default action back: the same signal ends the process as before.
+    raise(signal);
+}
+
+} // namespace
 
 void attachToConsole() {}
 
@@ -25,6 +63,22 @@ bool followSystemTitleBarTheme(quintptr)
 bool trustAuthorityInSystemStore(const QList<QByteArray> &)
 {
     return true;
+}
+
+bool recordFatalSignals(const std::atomic<int> &logDescriptor)
+{
+    g_crashLog = &logDescriptor;
+    // backtrace() loads its unwinder on first use, which must not happen in the handler.
+    void *frame = nullptr;
+    backtrace(&frame, 1);
+    struct sigaction action = {};
+    action.sa_handler = onFatalSignal;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    bool all = true;
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        all = sigaction(signal, &action, nullptr) == 0 && all;
+    return all;
 }
 
 } // namespace velmora

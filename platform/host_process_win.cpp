@@ -81,4 +81,9 @@ bool trustAuthorityInSystemStore(const QList<QByteArray> &authoritiesDer)
     return trusted;
 }
 
+bool recordFatalSignals(const std::atomic<int> &)
+{
+    return false;
+}
+
 } // namespace velmora

@@ -10,6 +10,7 @@ namespace velmora {
 class AppVersion;
 class Autostart;
 class DesktopNotifier;
+class DiagnosticLog;
 class InstallerLauncher;
 class RingSound;
 class TrayService;
@@ -41,6 +42,8 @@ struct PlatformServices
     // Without them the platform's pages cannot dictate; they say so.
     SpeechRecognizer *speech = nullptr;
     MicrophonePermission *microphone = nullptr;
+    // Without it the diagnostics have no log to show.
+    DiagnosticLog *log = nullptr;
 };
 
 // Registers services one by one: a failing registration is reported on the debug output and the
