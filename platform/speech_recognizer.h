@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -62,6 +63,8 @@ public:
     // Ends the running session early, with what was heard until now; harmless when idle.
     virtual void stop() = 0;
     virtual bool isListening() const = 0;
+    // The locales ("ro_RO") that can be dictated in on this machine; empty when unknown.
+    virtual QStringList languages() const { return {}; }
 };
 
 // Whether the program may use the microphone. On Linux: an input device exists and opens.
@@ -70,6 +73,8 @@ class MicrophonePermission
 public:
     virtual ~MicrophonePermission() = default;
     virtual QCoro::Task<bool> request() = 0;
+    // The input that dictation would open, in the system's words; empty when there is none.
+    virtual QString deviceName() const { return {}; }
 };
 
 // The recogniser of the system being built for (Linux: PocketSphinx over the default

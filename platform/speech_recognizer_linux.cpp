@@ -4,6 +4,9 @@
 #include "platform/linux/pocketsphinx_recognizer.h"
 #include "platform/linux/speech_models.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
+
 namespace velmora {
 
 namespace {
@@ -19,6 +22,12 @@ public:
         const bool works = !microphone.start().has_value();
         microphone.stop();
         co_return works;
+    }
+
+    QString deviceName() const override
+    {
+        const QAudioDevice device = QMediaDevices::defaultAudioInput();
+        return device.isNull() ? QString() : device.description();
     }
 };
 

@@ -1,11 +1,14 @@
 #include "link_row.h"
 
+#include "kit/card.h"
 #include "kit/icons.h"
 #include "kit/progress_spinner.h"
+#include "kit/text_block.h"
 #include "theme/brand.h"
 #include "theme/typography.h"
 
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace velmora {
 
@@ -151,6 +154,28 @@ QWidget *linkDivider()
     line->setAttribute(Qt::WA_StyledBackground);
     line->setStyleSheet(QStringLiteral("#link_divider { background: rgba(255,255,255,18); }"));
     return line;
+}
+
+QWidget *linkSection(const QString &title, const QList<QWidget *> &rows)
+{
+    auto *group = new QWidget;
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins(0, 18, 0, 0);
+    layout->setSpacing(8);
+    auto *heading = textBlock(title.toUpper(), 12, 800, Brand::lavender, 1);
+    TextBlockStyle style = heading->style();
+    style.font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    heading->setStyle(style);
+    layout->addWidget(heading);
+    auto *card = new Card(QMargins(0, 4, 0, 4), nullptr, Brand::navy);
+    card->contentLayout()->setSpacing(0);
+    for (int index = 0; index < rows.size(); ++index) {
+        if (index > 0)
+            card->contentLayout()->addWidget(linkDivider());
+        card->contentLayout()->addWidget(rows.at(index));
+    }
+    layout->addWidget(card);
+    return group;
 }
 
 } // namespace velmora

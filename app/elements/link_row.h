@@ -51,4 +51,8 @@ private:
 // The 1-pixel line in white at 7 % between two rows.
 QWidget *linkDivider();
 
+// One titled group of rows, as the settings pages show them: the title in upper case, then the
+// rows on a navy card with thin lines between them.
+VELMORA_UI_EXPORT QWidget *linkSection(const QString &title, const QList<QWidget *> &rows);
+
 } // namespace velmora

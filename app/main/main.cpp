@@ -10,8 +10,12 @@
 #include "kit/dialog.h"
 #include "kit/navigator_key.h"
 #include "kit/screen_stack.h"
+#include "platform/app_version.h"
+#include "platform/diagnostic_log.h"
+#include "platform/speech_recognizer.h"
 #include "platform/url_launcher.h"
 #include "screens/call_settings_screen.h"
+#include "screens/diagnostics_screen.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/notifications_screen.h"
@@ -31,8 +35,12 @@
 #include "services/zelk_updater.h"
 #include "theme/brand.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QSysInfo>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -170,7 +178,59 @@ SettingsScreen::Services Application::settingsServices()
         return showUpdateDialog(std::move(info));
     };
     services.quit = [this] { askToQuit(); };
+    services.openDiagnostics = [this] {
+        DiagnosticsScreen::Services diagnostics{
+            [this] { return diagnosticsState(); },
+            [this](int count) {
+                return m_services.log ? m_services.log->recentLines(count) : QStringList();
+            },
+            [this](const QString &folder) {
+                m_services.urlLauncher->open(QUrl::fromLocalFile(folder));
+            },
+        };
+        m_navigator.push(new DiagnosticsScreen(std::move(diagnostics)));
+    };
     return services;
+}
+
+QCoro::Task<DiagnosticsState> Application::diagnosticsState()
+{
+    DiagnosticsState state;
+    if (AppVersion *version = m_services.appVersion) {
+        state.version = version->version();
+        state.buildNumber = version->buildNumber();
+    }
+    state.system = QSysInfo::prettyProductName();
+    state.platformHost = m_config.platformHost;
+    const QPointer<Application> self(this);
+    const bool signedIn = co_await m_session->isLoggedIn();
+    if (!self)
+        co_return state;
+    if (signedIn) {
+        const SessionUser user = co_await m_session->user();
+        if (!self)
+            co_return state;
+        state.userName = user.name;
+        state.userEmail = user.email.value_or(QString());
+    }
+    const DesktopCallService::PollRecord poll = m_calls->lastPoll();
+    if (poll.at.isValid())
+        state.lastPoll = DiagnosticsState::Poll{poll.at, poll.succeeded, poll.calls, poll.message};
+    state.trayHere = m_calls->trayHere();
+    if (m_calls->autostartHere())
+        state.autostartOn = m_calls->autostartOn();
+    if (m_services.microphone)
+        state.microphone = m_services.microphone->deviceName();
+    if (m_services.speech)
+        state.dictationLanguages = m_services.speech->languages();
+    state.browserModule = QDir::toNativeSeparators(m_web->modulePath());
+    state.browser = m_web->isLoaded()                        ? DiagnosticsState::Browser::loaded
+                    : m_web->loadFailed()                    ? DiagnosticsState::Browser::failed
+                    : QFileInfo::exists(m_web->modulePath()) ? DiagnosticsState::Browser::notYet
+                                                             : DiagnosticsState::Browser::missing;
+    if (m_services.log)
+        state.logFolder = QDir::toNativeSeparators(m_services.log->folder());
+    co_return state;
 }
 
 QCoro::Task<> Application::openCallSettings()

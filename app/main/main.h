@@ -2,6 +2,7 @@
 
 #include "core/api_client.h"
 #include "core/app_config.h"
+#include "core/diagnostics.h"
 #include "kit/navigator_key.h"
 #include "platform/platform_services.h"
 #include "screens/root_screen.h"
@@ -62,6 +63,8 @@ private:
     RootPage makeRootPage(RootTab tab, RootPageActions actions);
     TeamScreen::Services teamServices();
     SettingsScreen::Services settingsServices();
+    // What the diagnostics page shows, as it is now.
+    QCoro::Task<DiagnosticsState> diagnosticsState();
     // Pushes the call settings; completes when they have been closed.
     QCoro::Task<> openCallSettings();
     // Completes when the update dialog has been closed.

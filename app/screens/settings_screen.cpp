@@ -19,34 +19,6 @@
 
 namespace velmora {
 
-namespace {
-
-// One titled group: the title in upper case, then the tiles on a navy card with thin lines
-// between them.
-QWidget *section(const QString &title, const QList<QWidget *> &tiles)
-{
-    auto *group = new QWidget;
-    auto *layout = new QVBoxLayout(group);
-    layout->setContentsMargins(0, 18, 0, 0);
-    layout->setSpacing(8);
-    auto *heading = textBlock(title.toUpper(), 12, 800, Brand::lavender, 1);
-    TextBlockStyle style = heading->style();
-    style.font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    heading->setStyle(style);
-    layout->addWidget(heading);
-    auto *card = new Card(QMargins(0, 4, 0, 4), nullptr, Brand::navy);
-    card->contentLayout()->setSpacing(0);
-    for (int index = 0; index < tiles.size(); ++index) {
-        if (index > 0)
-            card->contentLayout()->addWidget(linkDivider());
-        card->contentLayout()->addWidget(tiles.at(index));
-    }
-    layout->addWidget(card);
-    return group;
-}
-
-} // namespace
-
 SettingsScreen::SettingsScreen(HomeSettingsRequest request, Services services, QWidget *parent)
     : QWidget(parent)
     , m_request(std::move(request))
@@ -85,7 +57,7 @@ SettingsScreen::SettingsScreen(HomeSettingsRequest request, Services services, Q
     m_callsTile = new LinkRow(QStringLiteral("phone"), QStringLiteral("Apeluri Arena"), {});
     m_callsTile->setObjectName(QStringLiteral("settings_calls"));
     connect(m_callsTile, &QAbstractButton::clicked, this, [this] { openCalls(); });
-    list->addWidget(section(QStringLiteral("Arena"), {m_callsTile}));
+    list->addWidget(linkSection(QStringLiteral("Arena"), {m_callsTile}));
 
     auto *profilePage = new LinkRow(
         QStringLiteral("person"), QStringLiteral("Profilul meu pe ") + m_services.platformHost, {});
@@ -103,13 +75,21 @@ SettingsScreen::SettingsScreen(HomeSettingsRequest request, Services services, Q
         if (m_request.onLogout)
             m_request.onLogout();
     });
-    list->addWidget(section(QStringLiteral("Cont"), {profilePage, logout}));
+    list->addWidget(linkSection(QStringLiteral("Cont"), {profilePage, logout}));
 
     m_updateTile = new LinkRow(QStringLiteral("update"), QStringLiteral("Caută actualizări"),
                                QStringLiteral("Velmora"));
     m_updateTile->setObjectName(QStringLiteral("settings_update"));
     connect(m_updateTile, &QAbstractButton::clicked, this, [this] { checkUpdate(); });
     QList<QWidget *> appTiles{m_updateTile};
+    if (m_services.openDiagnostics) {
+        auto *about =
+            new LinkRow(QStringLiteral("info_outline"), QStringLiteral("Despre și diagnostic"),
+                        QStringLiteral("Versiunea, starea, raportul pentru sprijin"));
+        about->setObjectName(QStringLiteral("settings_diagnostics"));
+        connect(about, &QAbstractButton::clicked, this, [this] { m_services.openDiagnostics(); });
+        appTiles.append(about);
+    }
     if (m_services.quit) {
         auto *quit = new LinkRow(QStringLiteral("power_settings_new"), QStringLiteral("Ieșire"),
                                  QStringLiteral("Închide Velmora (Ctrl+Q)"));
@@ -118,7 +98,7 @@ SettingsScreen::SettingsScreen(HomeSettingsRequest request, Services services, Q
         connect(quit, &QAbstractButton::clicked, this, [this] { m_services.quit(); });
         appTiles.append(quit);
     }
-    list->addWidget(section(QStringLiteral("Aplicația"), appTiles));
+    list->addWidget(linkSection(QStringLiteral("Aplicația"), appTiles));
     list->addStretch();
     scroll->setWidget(content);
 

@@ -36,6 +36,8 @@ public:
         std::function<QCoro::Task<>(QWidget *context, ZelkUpdateInfo info)> showUpdateDialog;
         // Ends the program after asking; the tray's quit is not there on every desktop.
         std::function<void()> quit;
+        // Pushes "Despre și diagnostic".
+        std::function<void()> openDiagnostics;
     };
 
     static inline const QString kUpToDate = QStringLiteral("Ai ultima versiune.");

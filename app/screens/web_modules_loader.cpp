@@ -57,6 +57,13 @@ WebModulesLoader::WebModulesLoader(WebModuleServices services, Preferences &pref
 // The modules go before the process ends; the library itself stays loaded.
 WebModulesLoader::~WebModulesLoader() = default;
 
+QString WebModulesLoader::modulePath() const
+{
+    QPluginLoader loader(QDir(m_folder).filePath(QLatin1String(kModuleName)));
+    return loader.fileName().isEmpty() ? QDir(m_folder).filePath(QLatin1String(kModuleName))
+                                       : loader.fileName();
+}
+
 QCoro::Task<> WebModulesLoader::init()
 {
     co_return;
@@ -71,6 +78,7 @@ WebModules *WebModulesLoader::modules()
     shareGraphicsContexts();
     QPluginLoader loader(QDir(m_folder).filePath(QLatin1String(kModuleName)));
     auto *factory = qobject_cast<WebModulesFactory *>(loader.instance());
+    m_loadFailed = !factory;
     if (!factory) {
         qWarning().noquote() << "browser: the module cannot be loaded:" << loader.errorString();
         return nullptr;

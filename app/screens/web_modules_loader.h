@@ -31,6 +31,9 @@ public:
     // and the next call tries again).
     WebModules *modules();
     bool isLoaded() const { return m_modules != nullptr; }
+    // Where the module is looked for, and whether loading it failed.
+    QString modulePath() const;
+    bool loadFailed() const { return m_loadFailed; }
     void deleteCookies();
 
 private:
@@ -38,6 +41,7 @@ private:
     Preferences &m_preferences;
     QString m_folder;
     std::unique_ptr<WebModules> m_modules;
+    bool m_loadFailed = false;
 };
 
 } // namespace velmora

@@ -368,6 +368,9 @@ QCoro::Task<> DesktopCallService::pollOnce()
     if (stale())
         co_return;
     const std::optional<QList<CallRecord>> listedRecords = CallRecord::listFrom(answer);
+    m_lastPoll = {QDateTime::currentDateTime(), listedRecords.has_value(),
+                  listedRecords ? int(listedRecords->size()) : 0,
+                  answer.value(QStringLiteral("message")).toString()};
     if (!listedRecords)
         co_return;
     const QList<CallRecord> &records = *listedRecords;

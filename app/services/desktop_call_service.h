@@ -5,6 +5,7 @@
 #include "velmora_core_export.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -106,6 +107,8 @@ public:
     // Whether a tray host holds the icon now: closing hides the window there, else minimises it.
     bool trayHere() const;
     bool autostartOn() const;
+    // Whether this program may start with the OS at all (a development run may not).
+    bool autostartHere() const { return m_services.autostart != nullptr; }
     QCoro::Task<> setAutostart(bool on);
 
     // Used by the ring.
@@ -121,6 +124,15 @@ public:
     bool hintPending() const { return m_hintPending; }
     // Moves at every sign-out and forced return to the login screen.
     int sessionEpoch() const { return m_sessionEpoch; }
+    // When the calls were last asked for and how that went, for the diagnostics.
+    struct PollRecord
+    {
+        QDateTime at; // invalid before the first answer
+        bool succeeded = false;
+        int calls = 0;
+        QString message; // the server's, when it failed
+    };
+    PollRecord lastPoll() const { return m_lastPoll; }
     CallRing *currentRing() const { return m_ring.get(); }
     const QSet<qint64> &seen() const { return m_seen; }
     QString soundFilePath() const { return m_soundPath; }
@@ -148,6 +160,7 @@ private:
     int m_sessionEpoch = 0;
     QTimer m_pollTimer;
     QSet<qint64> m_seen;
+    PollRecord m_lastPoll;
     std::shared_ptr<CallRing> m_ring;
     QString m_soundPath;
 };

@@ -31,6 +31,7 @@ public:
                                                ResultHandler onResult) override;
     void stop() override;
     bool isListening() const override;
+    QStringList languages() const override { return m_models.installed(); }
 
 private:
     void started(quint64 ticket, bool ok, const QString &reason);

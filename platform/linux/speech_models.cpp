@@ -57,6 +57,17 @@ std::optional<QString> SpeechModels::knownLocale(const QString &locale)
     return QString::fromLatin1(language->locale);
 }
 
+QStringList SpeechModels::installed() const
+{
+    QStringList locales;
+    for (const Language &language : languages) {
+        const QString locale = QString::fromLatin1(language.locale);
+        if (find(locale))
+            locales.append(locale);
+    }
+    return locales;
+}
+
 std::optional<SpeechModel> SpeechModels::find(const QString &locale) const
 {
     const Language *language = lookUp(locale);

@@ -34,6 +34,8 @@ public:
 
     // The model of a locale of the table whose three files all exist.
     std::optional<SpeechModel> find(const QString &locale) const;
+    // The known locales with a whole model in one of the roots.
+    QStringList installed() const;
 
 private:
     QStringList m_roots;

@@ -425,7 +425,7 @@ QString ClientJourney::messagePattern()
     return QStringLiteral("%{time process} %{category} %{message}");
 }
 
-QByteArray ClientJourney::queueCall(int sessionId)
+QByteArray ClientJourney::queueCall(int sessionId, QString *secret)
 {
     const SimReply queued =
         m_sim->post(QUrl(QStringLiteral("https://127.0.0.1:%1/_sim/calls").arg(m_port)),
@@ -434,6 +434,8 @@ QByteArray ClientJourney::queueCall(int sessionId)
                         .toJson());
     if (queued.status != 200)
         return {};
+    if (secret)
+        *secret = queued.json().value(QStringLiteral("secret")).toString();
     return QByteArray::number(queued.json().value(QStringLiteral("call_id")).toInteger());
 }
 

@@ -93,7 +93,7 @@ protected:
 
     QJsonObject control(const QString &call);
     // A call from the team's instructor to the signed-in child; its id, or empty.
-    QByteArray queueCall(int sessionId);
+    QByteArray queueCall(int sessionId, QString *secret = nullptr);
     QJsonObject recorded(const QString &route);
     // The statuses the program reported for its calls, in order.
     QStringList callStatuses();

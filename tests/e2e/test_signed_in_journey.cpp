@@ -1,10 +1,12 @@
 #include "client_journey.h"
 #include "sink_recorder.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,7 +42,9 @@ private:
     void startClient(const QStringList &extraArguments = {});
     bool quitFromTheTray();
     QString storedSecret(const QString &key);
-    void checkNothingLeaks(const QStringList &secrets);
+    void checkNothingLeaks(const QStringList &secrets, const QString &report = {});
+    // The diagnostics report, copied from the settings as a user would.
+    QString copyTheReport();
     // The shared libraries the client has mapped.
     QStringList mappedLibraries() const;
 
@@ -142,6 +146,18 @@ void SignedInJourneyTest::signInOpenTheQuizComeBackAndSignOut()
     // simulator issued (as the program sent it) and the refresh token the program keeps.
     QStringList secrets{kPassword,
                         headerOf(sessionRequest, QStringLiteral("Authorization")).mid(7)};
+    // The one-time code of the sign-on address, and the site's session cookie.
+    const QString ssoQuery = recorded(QStringLiteral("/sso.php"))
+                                 .value(QStringLiteral("last"))
+                                 .toObject()
+                                 .value(QStringLiteral("query"))
+                                 .toString();
+    QVERIFY2(ssoQuery.startsWith(QStringLiteral("code=")), qPrintable(ssoQuery));
+    secrets.append(ssoQuery.mid(5).section(u'&', 0, 0));
+    const QString cookie =
+        headerOf(quiz.value(QStringLiteral("last")).toObject(), QStringLiteral("Cookie"));
+    secrets.append(
+        cookie.mid(cookie.indexOf(QStringLiteral("velmora_site=")) + 13).section(u';', 0, 0));
     const QString refreshToken = storedSecret(QStringLiteral("refresh_token"));
     QVERIFY2(!refreshToken.isEmpty(), "no refresh token in the keyring");
     secrets.append(refreshToken);
@@ -152,8 +168,13 @@ void SignedInJourneyTest::signInOpenTheQuizComeBackAndSignOut()
     if (placeOf("web_module_view"))
         QFAIL(qPrintable(failure("the quiz page gone after back")));
 
-    // Sign out from the settings page, confirmed in the dialog.
+    // What support would be sent, copied while signed in; then sign out from the settings page,
+    // confirmed in the dialog.
     QVERIFY2(click("home_settings"), qPrintable(m_failure));
+    const QString report = copyTheReport();
+    QVERIFY2(!report.isEmpty(), qPrintable(m_failure));
+    QVERIFY2(report.contains(kEmail), qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("web loaded quiz ok")), "the report has no log lines");
     QVERIFY2(click("settings_logout"), qPrintable(m_failure));
     QVERIFY2(click("dialog_yes"), qPrintable(m_failure));
     QVERIFY2(awaitLine("velmora.journey", "login shown", kStepMs), qPrintable(m_failure));
@@ -178,7 +199,25 @@ void SignedInJourneyTest::signInOpenTheQuizComeBackAndSignOut()
     QVERIFY2(click("dialog_yes"), qPrintable(m_failure));
     QVERIFY2(m_client->waitForFinished(kStepMs), "Ctrl+Q and its question did not end the program");
     readClient();
-    checkNothingLeaks(secrets);
+    checkNothingLeaks(secrets, report);
+}
+
+QString SignedInJourneyTest::copyTheReport()
+{
+    QGuiApplication::clipboard()->clear();
+    if (!click("settings_diagnostics") || !click("diagnostics_copy"))
+        return {};
+    const auto copied = [] {
+        return QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Velmora: raport"));
+    };
+    if (!QTest::qWaitFor(copied, kStepMs)) {
+        m_failure = failure("the report never reached the clipboard");
+        return {};
+    }
+    const QString report = QGuiApplication::clipboard()->text();
+    if (!click("diagnostics_back"))
+        return {};
+    return report;
 }
 
 // A secret the program keeps in the test's keyring, read as any program of the session can.
@@ -196,9 +235,9 @@ QString SignedInJourneyTest::storedSecret(const QString &key)
     return QString::fromUtf8(lookup.readAllStandardOutput()).trimmed();
 }
 
-// No secret in the preferences, in the browser's files other than its cookie store, nor in
-// anything the program wrote to its output.
-void SignedInJourneyTest::checkNothingLeaks(const QStringList &secrets)
+// No secret in the preferences, in the log on disk, in the browser's files other than its cookie
+// store, in anything the program wrote to its output, nor in the report it copied.
+void SignedInJourneyTest::checkNothingLeaks(const QStringList &secrets, const QString &report)
 {
     for (const QString &secret : secrets)
         QVERIFY2(secret.size() >= 8,
@@ -209,7 +248,9 @@ void SignedInJourneyTest::checkNothingLeaks(const QStringList &secrets)
     QVERIFY2(QFileInfo::exists(preferences), qPrintable(preferences));
     QVERIFY2(QFileInfo(profile).isDir(), qPrintable(profile));
 
-    QStringList files{preferences};
+    const QString log = home + QStringLiteral("/data/Velmora/Velmora/logs/velmora.log");
+    QVERIFY2(QFileInfo(log).size() > 0, qPrintable(log));
+    QStringList files{preferences, log};
     QDirIterator walk(profile, QDir::Files | QDir::Hidden | QDir::System,
                       QDirIterator::Subdirectories);
     while (walk.hasNext()) {
@@ -220,7 +261,6 @@ void SignedInJourneyTest::checkNothingLeaks(const QStringList &secrets)
     }
     for (const QString &secret : secrets) {
         const QByteArray bytes = secret.toUtf8();
-        QVERIFY2(!m_output.contains(bytes), "a secret is in the program's output");
         for (const QString &path : std::as_const(files)) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
@@ -228,6 +268,8 @@ void SignedInJourneyTest::checkNothingLeaks(const QStringList &secrets)
             QVERIFY2(!file.readAll().contains(bytes),
                      qPrintable(QStringLiteral("a secret is in ") + path));
         }
+        QVERIFY2(!report.contains(secret), "a secret is in the report");
+        QVERIFY2(!m_output.contains(bytes), "a secret is in the program's output");
     }
 }
 
@@ -348,7 +390,8 @@ void SignedInJourneyTest::ringWhileHiddenAnswerIntoTheRoomAndQuitFromTheTray()
     QVERIFY(recorder.start(sink));
     QTest::qWait(300);
     QVERIFY2(recorder.loudest(0, recorder.samples()) < silentRms, "the sink is not quiet");
-    const QByteArray callId = queueCall(4127);
+    QString callSecret;
+    const QByteArray callId = queueCall(4127, &callSecret);
     QVERIFY2(!callId.isEmpty(), "the simulator did not queue the call");
     const qsizetype queuedAt = recorder.samples();
 
@@ -379,9 +422,24 @@ void SignedInJourneyTest::ringWhileHiddenAnswerIntoTheRoomAndQuitFromTheTray()
     QVERIFY(QTest::qWaitFor([&] { return recorder.samples() > quietFrom + sampleRate; }, 10000));
     QCOMPARE_LT(recorder.loudest(quietFrom, sampleRate), silentRms);
 
+    // Out of the room, the report of a session that answered a call; then nothing of the call
+    // nor of the session may be in the log, the output or the report.
+    QVERIFY2(click("web_close"), qPrintable(m_failure));
+    QVERIFY2(click("home_settings"), qPrintable(m_failure));
+    const QString report = copyTheReport();
+    QVERIFY2(report.contains(kEmail), qPrintable(m_failure + report.left(2000)));
+    const QJsonObject polled = recorded(QStringLiteral("me/calls"));
+    const QStringList secrets{
+        callSecret,
+        headerOf(polled.value(QStringLiteral("last")).toObject(), QStringLiteral("Authorization"))
+            .mid(7),
+        storedSecret(QStringLiteral("refresh_token"))};
+
     QVERIFY2(quitFromTheTray(), qPrintable(m_failure));
     QVERIFY2(m_client->waitForFinished(kStepMs), "the tray's quit entry did not end the program");
     QCOMPARE(m_client->exitCode(), 0);
+    readClient();
+    checkNothingLeaks(secrets, report);
     const int polls = recorded(QStringLiteral("me/calls")).value(QStringLiteral("count")).toInt();
     QTest::qWait(5000);
     QCOMPARE(recorded(QStringLiteral("me/calls")).value(QStringLiteral("count")).toInt(), polls);
@@ -465,5 +523,6 @@ void SignedInJourneyTest::startClient(const QStringList &extraArguments)
     QVERIFY2(m_client->waitForStarted(10000), qPrintable(m_client->errorString()));
 }
 
-QTEST_GUILESS_MAIN(SignedInJourneyTest)
+// A GUI application: the report the program copies is read from the display's clipboard.
+QTEST_MAIN(SignedInJourneyTest)
 #include "test_signed_in_journey.moc"

@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 #include "main/main.h"
 #include "platform/qt/build_app_version.h"
+#include "platform/qt/rotating_log.h"
 #include "platform/qt/settings_preferences.h"
 #include "platform/qt/standard_known_folders.h"
 #include "platform/qt/widget_window_service.h"
@@ -89,6 +90,10 @@ bool Client::start(int timeoutMs)
     m_services.appVersion = m_version.get();
     m_services.window = m_windowService.get();
     m_services.urlLauncher = m_urls.get();
+    // A log of its own, so the diagnostics page has a folder to show.
+    m_log = std::make_unique<velmora::RotatingLog>(QDir(m_folder).filePath(QStringLiteral("logs")));
+    if (m_log->open())
+        m_services.log = m_log.get();
 
     velmora::AppConfig config;
     config.platformHost = m_platformHost;

@@ -11,6 +11,7 @@ namespace velmora {
 class Application;
 class BuildAppVersion;
 class Preferences;
+class RotatingLog;
 class SecureStore;
 class StandardKnownFolders;
 class UrlLauncher;
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<velmora::BuildAppVersion> m_version;
     std::unique_ptr<velmora::WidgetWindowService> m_windowService;
     std::unique_ptr<velmora::UrlLauncher> m_urls;
+    std::unique_ptr<velmora::RotatingLog> m_log;
     velmora::PlatformServices m_services;
     std::unique_ptr<velmora::Application> m_application;
 };

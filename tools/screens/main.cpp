@@ -235,6 +235,9 @@ void Walk::childScenes()
     open(QStringLiteral("call-settings"), QStringLiteral("settings_calls"),
          QStringLiteral("calls_test"));
     m_driver.click(QStringLiteral("calls_back"));
+    open(QStringLiteral("diagnostics"), QStringLiteral("settings_diagnostics"),
+         QStringLiteral("diagnostics_copy"));
+    m_driver.click(QStringLiteral("diagnostics_back"));
 
     m_driver.begin(QStringLiteral("update"));
     // The check the shell makes after its start answers "nothing new"; the one asked for from
