@@ -275,6 +275,15 @@ void WindowsJourneyTest::installSignInRememberHideBringForwardAndRing()
              m_lines.at(m_mark - 1).message.constData());
     QVERIFY2(awaitLine("velmora.journey", "home painted", kStepMs), qPrintable(m_failure));
 
+    // Its log is on disk in the user's local data: both starts, and not the password.
+    QFile log(m_prefix + QStringLiteral("/drive_c/users/") + kWindowsUser +
+              QStringLiteral("/AppData/Local/Velmora/Velmora/logs/velmora.log"));
+    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+    const QByteArray logged = log.readAll();
+    QCOMPARE(logged.count("I default: Velmora 2.0.8 started"), 2);
+    QVERIFY2(logged.contains("velmora.journey: home painted"), logged.right(2000).constData());
+    QVERIFY(!logged.contains(kPassword.toUtf8()));
+
     // Started with Windows from where it is installed, the path quoted for its blank.
     const QString runKey =
         QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
