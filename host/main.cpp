@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("vel_mora"));
+    QApplication::setDesktopFileName(QStringLiteral(VELMORA_APP_ID));
     // Resident: the program ends by the tray's quit entry, not when its window goes away.
     QApplication::setQuitOnLastWindowClosed(false);
     velmora::AutomationProbe automationProbe;

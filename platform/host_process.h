@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 #include <atomic>
@@ -17,6 +18,12 @@ void attachToConsole();
 // "--hidden" anywhere in the raw command line (case-sensitive): the start-with-the-OS entry
 // passes it, and the window then waits for the application to show it.
 bool startedHidden(int argc, char **argv);
+
+// The path the desktop should start the program by (the start-with-OS entry). A package lays the
+// program out as <root>/lib/velmora/vel_mora beside its libraries, with <root>/bin/velmora linking
+// to it: when that link leads to this very program, the link, which stays put across updates of
+// the private folder. Otherwise, and on Windows, the program's own path.
+QString launcherPath(const QString &programPath);
 
 // Keeps the window's title bar in the user's light or dark choice, also when it changes, where
 // the program draws that choice itself (Windows). False where the desktop does it.

@@ -1,6 +1,8 @@
 #include "host_process.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 
 #include <csignal>
 #include <cstring>
@@ -53,6 +55,21 @@ bool startedHidden(int argc, char **argv)
         line += argv[i];
     }
     return line.contains("--hidden");
+}
+
+QString launcherPath(const QString &programPath)
+{
+    const QFileInfo program(programPath);
+    QDir folder = program.absoluteDir();
+    if (program.fileName() != QLatin1String("vel_mora") ||
+        folder.dirName() != QLatin1String("velmora") || !folder.cdUp() ||
+        folder.dirName() != QLatin1String("lib") || !folder.cdUp())
+        return programPath;
+    const QString link = folder.filePath(QStringLiteral("bin/velmora"));
+    const QString target = QFileInfo(link).canonicalFilePath();
+    if (target.isEmpty() || target != program.canonicalFilePath())
+        return programPath;
+    return link;
 }
 
 bool followSystemTitleBarTheme(quintptr)

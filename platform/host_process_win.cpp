@@ -52,6 +52,11 @@ bool startedHidden(int, char **)
     return win::holdsHiddenSwitch(GetCommandLineW());
 }
 
+QString launcherPath(const QString &programPath)
+{
+    return programPath;
+}
+
 bool followSystemTitleBarTheme(quintptr nativeWindow)
 {
     auto *app = QCoreApplication::instance();

@@ -12,6 +12,7 @@
 #include "kit/screen_stack.h"
 #include "platform/app_version.h"
 #include "platform/diagnostic_log.h"
+#include "platform/host_process.h"
 #include "platform/speech_recognizer.h"
 #include "platform/url_launcher.h"
 #include "screens/call_settings_screen.h"
@@ -89,7 +90,7 @@ Application::Application(PlatformServices services, AppConfig config, QWidget *h
     calls.autostart =
         m_config.isDevelopment() && !m_config.developmentAutostart ? nullptr : services.autostart;
     calls.sound = services.ringSound;
-    calls.executablePath = QCoreApplication::applicationFilePath();
+    calls.executablePath = launcherPath(QCoreApplication::applicationFilePath());
     calls.assetFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/assets/desktop");
     calls.pollInterval = std::chrono::milliseconds(m_config.callPollMs);
     m_calls = std::make_unique<DesktopCallService>(std::move(calls));

@@ -56,7 +56,14 @@ class ClientJourney : public QObject
     Q_OBJECT
 
 protected:
+    // A scratch folder with the program's home (config, data, cache), its runtime folder and the
+    // simulator's data; the test's clock starts.
+    void makeHome();
     void startSimulator();
+    // A session bus and an unlocked keyring of the test alone, in the scratch home.
+    void startKeyring();
+    // The Linux program's environment: the scratch home and bus, the X display, the trace on.
+    QProcessEnvironment clientEnvironment() const;
     QProcess *startChild(const QString &program, const QStringList &arguments,
                          const QProcessEnvironment &environment,
                          QProcess::ProcessChannelMode mode = QProcess::SeparateChannels);
@@ -103,6 +110,7 @@ protected:
     QProcess *m_client = nullptr;
     QString m_port;
     QString m_caPath;
+    QString m_busAddress;
     std::unique_ptr<SimClient> m_sim;
 
     QElapsedTimer m_clock;

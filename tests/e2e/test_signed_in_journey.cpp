@@ -38,7 +38,6 @@ private slots:
     void aNewerVersionIsOfferedAfterTheStart();
 
 private:
-    void startKeyring();
     void startClient(const QStringList &extraArguments = {});
     bool quitFromTheTray();
     QString storedSecret(const QString &key);
@@ -47,8 +46,6 @@ private:
     QString copyTheReport();
     // The shared libraries the client has mapped.
     QStringList mappedLibraries() const;
-
-    QString m_busAddress;
 };
 
 void SignedInJourneyTest::initTestCase()
@@ -64,13 +61,7 @@ void SignedInJourneyTest::initTestCase()
 
 void SignedInJourneyTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    for (const char *folder : {"home/config", "home/data", "home/cache", "run", "sim"})
-        QVERIFY(QDir(m_dir->path()).mkpath(QString::fromLatin1(folder)));
-    QFile::setPermissions(m_dir->filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    m_clock.start();
+    makeHome();
 }
 
 void SignedInJourneyTest::cleanup()
@@ -287,44 +278,6 @@ QStringList SignedInJourneyTest::mappedLibraries() const
     return libraries;
 }
 
-// The program keeps its session and remembered accounts in the keyring under its own name; a
-// keyring of this test alone keeps other runs and parallel tests out of them.
-void SignedInJourneyTest::startKeyring()
-{
-    QProcess *bus = startChild(QStringLiteral("dbus-daemon"),
-                               {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address=1")},
-                               QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY2_WITH_TIMEOUT(bus->canReadLine(), qPrintable(bus->readAllStandardError()), 20000);
-    m_busAddress = QString::fromUtf8(bus->readLine()).trimmed();
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
-    environment.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"),
-                       m_dir->filePath(QStringLiteral("home/data")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->filePath(QStringLiteral("run")));
-    QProcess *keyring = startChild(QStringLiteral("gnome-keyring-daemon"),
-                                   {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                                    QStringLiteral("--components=secrets")},
-                                   environment);
-    keyring->write("velmora-e2e");
-    keyring->closeWriteChannel();
-    // Ready once it owns the secrets name; a call before that would start a locked one.
-    const auto serving = [this] {
-        QProcess ask;
-        ask.start(QStringLiteral("dbus-send"),
-                  {QStringLiteral("--bus=") + m_busAddress, QStringLiteral("--print-reply"),
-                   QStringLiteral("--dest=org.freedesktop.DBus"),
-                   QStringLiteral("/org/freedesktop/DBus"),
-                   QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
-                   QStringLiteral("string:org.freedesktop.secrets")});
-        ask.waitForFinished(5000);
-        return ask.readAllStandardOutput().contains("boolean true");
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(serving(), qPrintable(keyring->readAllStandardError()), 20000);
-}
-
 // A right click on the icon next to the clock opens its menu; its last entry quits.
 bool SignedInJourneyTest::quitFromTheTray()
 {
@@ -499,20 +452,7 @@ void SignedInJourneyTest::aNewerVersionIsOfferedAfterTheStart()
 
 void SignedInJourneyTest::startClient(const QStringList &extraArguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString home = m_dir->filePath(QStringLiteral("home"));
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->filePath(QStringLiteral("run")));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
-    environment.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules());
-    environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), messagePattern());
-
+    const QProcessEnvironment environment = clientEnvironment();
     // localhost, not the address: the browser engine refuses the certificate for a bare IP.
     m_client = startChild(QStringLiteral(VEL_MORA_PATH),
                           QStringList{QStringLiteral("--platform-host=localhost:") + m_port,
