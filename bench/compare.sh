@@ -3,7 +3,8 @@
 # by run: the client (one journey: start signed out, sign in, open the quiz page from the home
 # screen's first card, close it, open it again), then bare_window, then bare_webview on the same
 # simulator page; each run has a fresh home, XDG folders and D-Bus session (so a fresh keyring).
-# Prints the machine, then one line per figure with the two medians and their ratio:
+# Prints the machine, then one line per figure with the two medians, their ratio and the aim
+# for that ratio (met or missed):
 #   1 start to first painted frame (signed out)   vs bare_window's first frame
 #   2 PSS at home, signed in, 2 s after it painted vs bare_window 2 s after its first frame
 #   3 PSS with the quiz page loaded, 2 s after     vs bare_webview 2 s after its load
@@ -260,44 +261,50 @@ median_of() {
     [ -z "$values" ] || median $values
 }
 
-# One figure: label, unit, scale (the recorded value over the printed one), decimals, then the
-# two sides as "subject figure" pairs; the ratio is the first side over the second.
+# One figure: label, unit, scale (the recorded value over the printed one), decimals, the aim
+# for the ratio (empty: none), then the two sides as "subject figure" pairs; the ratio is the
+# first side over the second.
 print_figure() {
-    local label=$1 unit=$2 scale=$3 decimals=$4 a b
-    a=$(median_of "$5" "$6")
-    b=$(median_of "$7" "$8")
-    awk -v l="$label" -v u="$unit" -v s="$scale" -v d="$decimals" -v an="$5" -v bn="$7" \
-        -v a="$a" -v b="$b" 'BEGIN {
+    local label=$1 unit=$2 scale=$3 decimals=$4 aim=$5 a b
+    a=$(median_of "$6" "$7")
+    b=$(median_of "$8" "$9")
+    awk -v l="$label" -v u="$unit" -v s="$scale" -v d="$decimals" -v an="$6" -v bn="$8" \
+        -v a="$a" -v b="$b" -v aim="$aim" 'BEGIN {
             f = "%" 9 + d "." d "f"
-            printf "%-44s %-14s " f " %s  %-14s " f " %s  ratio %s\n", l, an, a / s, u, bn, b / s,
-                u, (a != "" && b > 0) ? sprintf("%.2f", a / b) : "n/a"
+            ratio = (a != "" && b > 0) ? sprintf("%.2f", a / b) : "n/a"
+            verdict = ""
+            if (aim != "" && ratio != "n/a")
+                verdict = sprintf("  aim <= %s  %s", aim, (a / b <= aim + 0) ? "met" : "missed")
+            printf "%-44s %-14s " f " %s  %-14s " f " %s  ratio %s%s\n", l, an, a / s, u, bn,
+                b / s, u, ratio, verdict
         }'
 }
 
+# The aims are the ratios the client is held to against its yardsticks.
 figure_first_frame() {
-    print_figure "1 start to first frame, signed out" ms 1 0 \
+    print_figure "1 start to first frame, signed out" ms 1 0 1.5 \
         vel_mora first_frame bare_window first_frame
 }
 figure_home_pss() {
-    print_figure "2 PSS, home signed in / first frame, +2 s" MiB 1024 1 \
+    print_figure "2 PSS, home signed in / first frame, +2 s" MiB 1024 1 1.5 \
         vel_mora home_pss bare_window home_pss
 }
 figure_page_pss() {
-    print_figure "3 PSS, quiz page loaded, +2 s" MiB 1024 1 \
+    print_figure "3 PSS, quiz page loaded, +2 s" MiB 1024 1 1.15 \
         vel_mora page_pss bare_webview page_pss
 }
 figure_open_to_loaded() {
-    print_figure "4 open to loaded, first page" ms 1 0 \
+    print_figure "4 open to loaded, first page" ms 1 0 1.5 \
         vel_mora first_page_ms bare_webview first_page_ms
-    print_figure "4 open to loaded, second page / first" ms 1 0 \
+    print_figure "4 open to loaded, second page / first" ms 1 0 "" \
         vel_mora second_page_ms vel_mora first_page_ms
 }
 figure_after_close() {
-    print_figure "5 PSS after the page closed / before open" MiB 1024 1 \
+    print_figure "5 PSS after the page closed / before open" MiB 1024 1 1.2 \
         vel_mora closed_pss vel_mora home_pss
 }
 figure_hidden_cpu() {
-    print_figure "6 CPU s/min, hidden, signed in, polling" CPU-s 1000 3 \
+    print_figure "6 CPU s/min, hidden, signed in, polling" CPU-s 1000 3 2 \
         vel_mora_hidden cpu requests cpu
 }
 
