@@ -191,6 +191,8 @@ int main(int argc, char **argv)
     registrar.add<velmora::MicrophonePermission>(
         "microphone", &velmora::PlatformServices::microphone, [&] { return microphone.get(); });
     services.log = g_log.load();
+    qCDebug(startupLog) << "platform services after"
+                        << QDateTime::currentMSecsSinceEpoch() - processStart << "ms";
     if (!services.secureStore || !services.preferences || !services.knownFolders ||
         !services.window || !services.urlLauncher) {
         return 1;
@@ -220,6 +222,8 @@ int main(int argc, char **argv)
     // The window is destroyed when the application quits; the process follows.
     QObject::connect(window, &QObject::destroyed, &application, &QCoreApplication::quit);
 
+    qCDebug(startupLog) << "application built after"
+                        << QDateTime::currentMSecsSinceEpoch() - processStart << "ms";
     app.start(arguments);
     const int exitCode = application.exec();
     g_log = nullptr;

@@ -9,3 +9,7 @@
 //   call polled · ring sound started|failed · ring painted <call id>
 //   ring ended <call id> <status> · test call ended good|bad <the sentence shown>
 Q_DECLARE_LOGGING_CATEGORY(journeyLog)
+
+// The steps of the start-up sequence, in the host's start-up trace ("velmora.startup"; time them
+// with %{time process} in QT_MESSAGE_PATTERN): window ready · session read · mounting.
+Q_DECLARE_LOGGING_CATEGORY(startupStepsLog)
