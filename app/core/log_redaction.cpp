@@ -74,13 +74,13 @@ const Patterns &patterns()
 bool mayHoldSecret(const QString &text)
 {
     static constexpr QLatin1StringView triggers[] = {
-        QLatin1StringView("pass"),         QLatin1StringView("parola"),
-        QLatin1StringView("token"),        QLatin1StringView("secret"),
-        QLatin1StringView("cookie"),       QLatin1StringView("auth"),
-        QLatin1StringView("bearer"),       QLatin1StringView("code"),
-        QLatin1StringView("eyj"),          QLatin1StringView("@"),
-        QLatin1StringView("key"),          QLatin1StringView("sessid"),
-        QLatin1StringView("velmora_site"),
+        QLatin1StringView("pass"),   QLatin1StringView("parola"),
+        QLatin1StringView("token"),  QLatin1StringView("secret"),
+        QLatin1StringView("cookie"), QLatin1StringView("auth"),
+        QLatin1StringView("bearer"), QLatin1StringView("code"),
+        QLatin1StringView("eyj"),    QLatin1StringView("@"),
+        QLatin1StringView("apikey"), QLatin1StringView("api_key"),
+        QLatin1StringView("sessid"), QLatin1StringView("velmora_site"),
     };
     for (const QLatin1StringView trigger : triggers) {
         if (text.contains(trigger, Qt::CaseInsensitive))
