@@ -19,10 +19,12 @@ constexpr auto kHiddenPattern = R"re(\[ascuns\])re";
 
 struct Patterns
 {
-    // "name": "value", name=value, name: value; the value quoted (with escapes), or bare.
+    // "name": "value", name=value, name: value; the value quoted (with escapes), or bare. A
+    // value that is itself the next secret's name is that field's, not this one's.
     QRegularExpression field{
-        QStringLiteral(R"re((?<![\w-])("?)(%1)("?)(\s*[:=]\s*)(?:(%2)|"((?:[^"\\\r\n]|\\.)*)("?))re"
-                       R"re(|'([^'\r\n]*)('?)|([^\s&;,"'#)\]}<>]*)))re")
+        QStringLiteral(
+            R"re((?<![\w-])("?)(%1)("?)(\s*[:=]\s*)(?!["']?(?:%1)["']?\s*[:=]|(?:Bearer|Basic|Digest)[ \t])(?:(%2)|"((?:[^"\\\r\n]|\\.)*)("?))re"
+            R"re(|'([^'\r\n]*)('?)|([^\s&;,"'#)\]}<>]*)))re")
             .arg(QLatin1String(kSecretNames), QLatin1String(kHiddenPattern)),
         QRegularExpression::CaseInsensitiveOption};
     // The one-time code of a sign-on address, as a query or form field only ("code: 404" in a
@@ -35,12 +37,13 @@ struct Patterns
     QRegularExpression authorization{
         QStringLiteral(
             R"re(\b((?:Proxy-)?Authorization"?\s*[:=]\s*"?)(?:(Bearer|Basic|Digest|Token))re"
-            R"re(\s+)?+(?!%1)[^\s"',;]+)re")
+            R"re(\s+)?+(?!%1|(?:Bearer|Basic|Digest)\s)[^\s"',;]+)re")
             .arg(QLatin1String(kHiddenPattern)),
         QRegularExpression::CaseInsensitiveOption};
     // A bearer credential wherever it stands.
     QRegularExpression bearer{
-        QStringLiteral(R"re(\b(Bearer)([ \t]+|%20|\+)(?!%1)[A-Za-z0-9\-._~+/%=]+)re")
+        QStringLiteral(
+            R"re(\b(Bearer)([ \t]+|%20|\+)(?!%1|(?:Bearer|Basic|Digest)(?:[ \t]|%20|\+))[A-Za-z0-9\-._~+/%=]+)re")
             .arg(QLatin1String(kHiddenPattern)),
         QRegularExpression::CaseInsensitiveOption};
     // Cookie and Set-Cookie headers: everything to the end of the line.
@@ -121,7 +124,23 @@ QString redactSecrets(const QString &text)
             return match.captured(group) + hidden;
         };
     };
-    QString result = replaced(text, all.cookieHeader, keep(1));
+    // The patterns match nothing in text that is not valid UTF-16 (half of a surrogate pair, as
+    // a title cut short leaves it): such a line would pass whole.
+    const QString valid = text.isValidUtf16() ? text : QString::fromUtf8(text.toUtf8());
+    // Fields first: the other shapes could take a field's name for their value and leave the
+    // field's secret behind it.
+    QString result = replaced(valid, all.field, [hidden](const QRegularExpressionMatch &match) {
+        const QString kept =
+            match.captured(1) + match.captured(2) + match.captured(3) + match.captured(4);
+        if (match.capturedStart(5) >= 0)
+            return kept + hidden;
+        if (match.capturedStart(6) >= 0)
+            return kept + u'"' + hidden + match.captured(7);
+        if (match.capturedStart(8) >= 0)
+            return kept + u'\'' + hidden + match.captured(9);
+        return match.captured(10).isEmpty() ? kept : kept + hidden;
+    });
+    result = replaced(result, all.cookieHeader, keep(1));
     result = replaced(result, all.qtCookie, [hidden](const QRegularExpressionMatch &) {
         return QStringLiteral("QNetworkCookie(") + hidden + u')';
     });
@@ -134,17 +153,6 @@ QString redactSecrets(const QString &text)
     });
     result = replaced(result, all.bearer, [hidden](const QRegularExpressionMatch &match) {
         return match.captured(1) + match.captured(2) + hidden;
-    });
-    result = replaced(result, all.field, [hidden](const QRegularExpressionMatch &match) {
-        const QString kept =
-            match.captured(1) + match.captured(2) + match.captured(3) + match.captured(4);
-        if (match.capturedStart(5) >= 0)
-            return kept + hidden;
-        if (match.capturedStart(6) >= 0)
-            return kept + u'"' + hidden + match.captured(7);
-        if (match.capturedStart(8) >= 0)
-            return kept + u'\'' + hidden + match.captured(9);
-        return match.captured(10).isEmpty() ? kept : kept + hidden;
     });
     result = replaced(result, all.queryCode, keep(1));
     result =

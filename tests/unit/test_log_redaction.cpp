@@ -61,6 +61,18 @@ void LogRedactionTest::secretsAreHidden_data()
     row("cookie as Qt prints it", R"(QNetworkCookie("velmora_site=#; secure; path=/"))",
         "QNetworkCookie([ascuns])");
     row("password of an address", "https://maria:#@x.ro/a", "https://maria:[ascuns]@x.ro/a");
+    row("a field whose value is the next field", "sa.token: parola: #",
+        "sa.token: parola: [ascuns]");
+    row("a field whose value is the next field, quoted", R"(token: "password":"#")",
+        R"(token: "password":"[ascuns]")");
+    row("bearer before a field", "Bearer  parola: #", "Bearer  [ascuns]: [ascuns]");
+    row("a field whose value is a bearer credential", "sa.token: Bearer #",
+        "sa.token: Bearer [ascuns]");
+    row("the scheme twice", "Authorization: Bearer Bearer #",
+        "Authorization: Bearer Bearer [ascuns]");
+    QTest::newRow("half of a surrogate pair before it")
+        << QString(QChar(0xD83D)) + QStringLiteral(R"( {"secret":"Zq9xT7kP2mW4"})") << s
+        << QStringLiteral(R"(? {"secret":"[ascuns]"})");
     row("one line, many secrets", R"(password=# Authorization: Bearer # {"secret":"#"})",
         R"(password=[ascuns] Authorization: Bearer [ascuns] {"secret":"[ascuns]"})");
 }
