@@ -61,6 +61,8 @@ void LogRedactionTest::secretsAreHidden_data()
     row("cookie as Qt prints it", R"(QNetworkCookie("velmora_site=#; secure; path=/"))",
         "QNetworkCookie([ascuns])");
     row("password of an address", "https://maria:#@x.ro/a", "https://maria:[ascuns]@x.ro/a");
+    row("an opened quote before a field", R"(velmora_site="mora_site=X {"token":"#"} X":e)",
+        R"(velmora_site="[ascuns]"token":"[ascuns]"} X":e)");
     row("a field whose value is the next field", "sa.token: parola: #",
         "sa.token: parola: [ascuns]");
     row("a field whose value is the next field, quoted", R"(token: "password":"#")",
