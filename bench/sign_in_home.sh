@@ -5,6 +5,8 @@
 # Maria with xdotool; under Xvfb (its own unless DISPLAY is set), each run with a fresh profile
 # and a keyring of its own in a D-Bus session of its own.
 #   bench/sign_in_home.sh [runs] [build folder]   (build first: vel_mora and platform-sim)
+#   PSS_BY_MAPPING=FILE bench/sign_in_home.sh 1 …  also writes the program's PSS at home by
+#   mapping (largest first) to FILE.
 # Needs: xvfb, xdotool, dbus, gnome-keyring.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -56,6 +58,14 @@ if [ "${1:-}" = --one-run ]; then
     wait_for "velmora.journey home painted" 600
     sleep 3 # let the home screen settle before measuring memory
     read -r kib processes pss < <(tree_rss "$pid")
+    # PSS_BY_MAPPING=FILE: the program's PSS at home by what it maps (a library, the heap,
+    # anonymous memory), largest first, in KiB, for finding what the home holds.
+    if [ -n "${PSS_BY_MAPPING:-}" ]; then
+        awk '/^[0-9a-f]+-[0-9a-f]+ / { name = NF >= 6 ? $6 : "[anonymous]"; next }
+             /^Pss:/ { pss[name] += $2 }
+             END { for (n in pss) if (pss[n] > 0) printf "%8d %s\n", pss[n], n }' \
+            "/proc/$pid/smaps" | sort -rn >"$PSS_BY_MAPPING"
+    fi
     # Both times are the program's own clock, in seconds since it started.
     ms=$(awk '$2 != "velmora.journey" { next }
               $3 == "sign-in" && $4 == "pressed" { pressed = $1 }
