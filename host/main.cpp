@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QTimer>
 
@@ -114,13 +115,16 @@ int main(int argc, char **argv)
     velmora::AutomationProbe automationProbe;
 
     velmora::StandardKnownFolders knownFolders;
-    // Static: a late message or a crash after main must still find it.
+    // Static: the crash record keeps reading its descriptor until the process is gone.
     static velmora::RotatingLog log(
         QDir(knownFolders.applicationSupport()).filePath(QStringLiteral("logs")));
     if (log.open()) {
         g_log = &log;
         velmora::recordFatalSignals(log.descriptor());
     }
+    // Made before the other locals, so it goes after them: what they print on the way out is
+    // still logged, and nothing after main reaches a log already destroyed.
+    const auto detachLog = qScopeGuard([] { g_log = nullptr; });
     qInfo().noquote() << "Velmora" << VELMORA_VERSION << "started, process"
                       << QCoreApplication::applicationPid() << "with"
                       << QCoreApplication::arguments().mid(1).join(u' ');
@@ -225,7 +229,5 @@ int main(int argc, char **argv)
     qCDebug(startupLog) << "application built after"
                         << QDateTime::currentMSecsSinceEpoch() - processStart << "ms";
     app.start(arguments);
-    const int exitCode = application.exec();
-    g_log = nullptr;
-    return exitCode;
+    return application.exec();
 }
